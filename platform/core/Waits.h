@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+namespace platform {
+
+// Every wait of the engine goes through here. None of them spins: each pass
+// blocks in the event loop until an event or a timer arrives.
+
+// Handles the events that are pending now, once (Application.ProcessMessages).
+void processPendingEvents();
+
+// Handles events until done() is true; done() is tested before every block.
+void waitUntil(const std::function<bool()> &done);
+
+// Handles events (or just sleeps when pumpEvents is false) for a logical
+// duration of the TimeSource. A duration of 0 or less handles the pending events once.
+void waitFor(double seconds, bool pumpEvents = true);
+
+// As waitUntil, but gives up after a logical timeout; returns whether done() became true.
+bool waitUntilOrTimeout(const std::function<bool()> &done, double seconds);
+
+} // namespace platform

@@ -1,0 +1,52 @@
+#include "platform/core/LinkOpener.h"
+
+#include <QDesktopServices>
+#include <QObject>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+} // namespace
+
+TEST(LinkOpener, opensOnlyWebAndMailAddresses)
+{
+    struct Case {
+        const char *text;
+        bool opens;
+    } cases[] = {
+        {"http://www.example.org/tap", true},
+        {"https://example.org", true},
+        {"mailto:someone@example.org", true},
+        {"httpfoo", false},
+        {"http", false},
+        {"file:///etc/passwd", false},
+        {"/usr/bin/xterm", false},
+        {"javascript:alert(1)", false},
+        {"mailto:", false},
+        {"", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(platform::isOpenableLink(QString::fromUtf8(c.text)), c.opens) << c.text;
+}
+
+TEST(LinkOpener, handsOpenableLinksToTheDesktop)
+{
+    UrlRecorder recorder;
+    for (const char *scheme : {"http", "https", "mailto", "file"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
+    EXPECT_TRUE(platform::openLink(QStringLiteral("http://example.org/a")));
+    EXPECT_FALSE(platform::openLink(QStringLiteral("file:///tmp/x")));
+    for (const char *scheme : {"http", "https", "mailto", "file"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    ASSERT_EQ(recorder.opened.size(), 1);
+    EXPECT_EQ(recorder.opened.first(), QUrl(QStringLiteral("http://example.org/a")));
+}
+
+#include "LinkOpenerTest.moc"

@@ -1,0 +1,30 @@
+// Test main: every test program runs on Qt's offscreen platform with a private
+// runtime folder, Qt's test paths, and error reports recorded instead of shown.
+#include "platform/core/ErrorReport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir runtimeDir(QDir::tempPath() + QStringLiteral("/pellwick-xdg-XXXXXX"));
+    if (runtimeDir.isValid()) {
+        QFile::setPermissions(runtimeDir.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
+    }
+    QStandardPaths::setTestModeEnabled(true);
+
+    ::testing::InitGoogleTest(&argc, argv);
+    // Death tests re-run the program, so a child starts with a clean Qt state.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+
+    QApplication app(argc, argv);
+    platform::ErrorReport::setRecording(true);
+    return RUN_ALL_TESTS();
+}
