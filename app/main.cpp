@@ -1,10 +1,18 @@
+// The program's main block: the application, its one window, the event loop.
+#include "engine/MainForm.h"
+
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QWidget window;
-    window.show();
-    return app.exec() == 0 ? 0 : 0;
+    QStringList arguments = QCoreApplication::arguments();
+    if (!arguments.isEmpty())
+        arguments.removeFirst();
+    TMainForm form(QCoreApplication::applicationFilePath(), arguments);
+    form.show();
+    app.exec();
+    // The window closed by its close box after the run; every other way out
+    // ends the process with its own code before this point.
+    return 0;
 }

@@ -1,0 +1,92 @@
+// Placing the controls from the window's outer size.
+#include "engine/MainForm.h"
+#include "engine/RadioGroup.h"
+#include "engine/RichEditWithLinks.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+// Halving that truncates toward zero, also for negative values.
+int half(int value) { return value / 2; }
+} // namespace
+
+QSize TMainForm::frameExtra() const
+{
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    return {frame.width() - client.width(), frame.height() - client.height()};
+}
+
+int TMainForm::OuterWidth() const { return frameGeometry().width(); }
+int TMainForm::OuterHeight() const { return frameGeometry().height(); }
+
+void TMainForm::SetOuterWidth(int width) { resize(std::max(0, width - frameExtra().width()), height()); }
+
+void TMainForm::SetOuterHeight(int height)
+{
+    resize(width(), std::max(0, height - frameExtra().height()));
+}
+
+void TMainForm::DoResize() { ArrangeControls(); }
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeFtpLabel();
+    DoResize();
+}
+
+void TMainForm::placeFtpLabel()
+{
+    // Anchored to all four sides at its design distances (688 x 436 client area).
+    if (FtpLabel)
+        FtpLabel->setGeometry(0, 310, width() - 8, std::max(0, height() - 62 - 310));
+}
+
+void TMainForm::ArrangeControls()
+{
+    if (!CloseButton)
+        return;
+    const int W = OuterWidth();
+    const int H = OuterHeight();
+
+    if (const QScreen *s = screen()) {
+        const QSize screenSize = s->size();
+        move(std::max(0, half(screenSize.width() - W)), std::max(0, half(screenSize.height() - H)));
+    }
+
+    Title->move(half(W - Title->width()), Title->y());
+    DemoLabel->move(half(W - DemoLabel->width()), DemoLabel->y());
+
+    CloseButton->move(half(W - CloseButton->width()), H - 70);
+    InstProgressBarPanel->move(half(W - InstProgressBar->width()), CloseButton->y());
+    ContinueButton->move(CloseButton->pos());
+
+    memoPanel->setGeometry(0, 0, W - 8, H - 80);
+    ProgressPanel->setGeometry(0, 180, W - 8, 70);
+
+    YesButton->move(YesButton->x(), 250);
+    NoButton->move(NoButton->x(), YesButton->y());
+    YesButton->move(half(W - YesButton->width() - NoButton->width() - 50), YesButton->y());
+    NoButton->move(YesButton->x() + YesButton->width() + 50, NoButton->y());
+
+    HelpPanel->setGeometry(0, 300, W - 8, 80);
+    FtpSettings->move(half(W - FtpSettings->width()), HelpPanel->y() - FtpSettings->height() - 10);
+
+    CfgSeln->setGeometry(5, ProgressPanel->y(), W - 20, H - ProgressPanel->y() - 30);
+    CfgButton->move(half(CfgSeln->width() - CfgButton->width()), CfgSeln->height() - 30);
+    FileSelect->setGeometry(FileSelect->x(), 30, 350, CfgSeln->height() - 75);
+    const int helpLeft = FileSelect->x() + FileSelect->width() + 10;
+    CfgFileHelp->setGeometry(helpLeft, FileSelect->y(), CfgSeln->width() - helpLeft - 30,
+                             FileSelect->height());
+
+    // Each pane fills its panel whatever numbers it is given.
+    for (TRichEditWithLinks *pane : {Memo, ProgressLabel1, HelpLabel})
+        if (pane)
+            pane->setGeometry(pane->parentWidget()->rect());
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "engine/EngineState.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class TClickableLabel;
+class TRadioGroup;
+class TRichEditWithLinks;
+namespace platform {
+class ScaledTimer;
+class WavePlayer;
+} // namespace platform
+
+// The installer's one window. Every screen is a set of its controls, shown and
+// hidden in place; the whole installation runs on its thread, started at the
+// window's first activation.
+class TMainForm : public QWidget {
+    Q_OBJECT
+public:
+    // programPath: the program file the installer was started as (its folder is
+    // the installer's folder); arguments: the command-line arguments after it.
+    TMainForm(const QString &programPath, const QStringList &arguments, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    EngineState &state() { return m_state; }
+    const EngineState &state() const { return m_state; }
+    QString programPath() const { return m_programPath; }
+    // Whether the installation sequence has been started (first activation).
+    bool installStarted() const { return m_installStarted; }
+    // Whether DoInstall has returned to the event loop.
+    bool installSequenceDone() const { return m_installSequenceDone; }
+
+    // Window geometry in outer (frame) pixels.
+    int OuterWidth() const;
+    int OuterHeight() const;
+    void SetOuterWidth(int width);
+    void SetOuterHeight(int height);
+
+    // Start and run.
+    void FormCreate();
+    void InitDefaults();
+    void DoInstall();
+    void WrapUp();
+    [[noreturn]] void CloseInstaller();
+    void ArrangeControls();
+    void DoResize();
+
+    // Messages, help line and log.
+    void ShowProgressMessage(const QString &text, double seconds);
+    void ShowHelp(const QString &text);
+    void AddLog(const QString &line);
+    void WriteLogFile(const QString &folder);
+    void CheckSlowMode();
+
+    // Sounds, result text, splash.
+    void PlayEventSound(int number);
+    void ShowTextFile(const QString &fileName);
+    bool ShowSplash();
+
+    // Handlers of the window and its controls.
+    bool ShutDown();
+    void DoWrapUp();
+    void DoClose();
+    void DoAbort();
+    void DoReturn();
+    void ClickStart();
+    void ChooseFile();
+    void DoContinue();
+    void ChooseYes();
+    void ChooseNo();
+    void ShowTimeComplete();
+    void UseIPAddress();
+    void UseServerName();
+    void Memo1HyperlinkClicked(QObject *sender, int cpMin, int cpMax, const QString &text);
+    void ProgressLabelHyperlinkClicked(QObject *sender, int cpMin, int cpMax, const QString &text);
+    void HelpLabelHyperlinkClicked(QObject *sender, int cpMin, int cpMax, const QString &text);
+    void KeyDown(int keyCode);
+
+    // Controls, in the window's stacking order.
+    QLabel *Title = nullptr;
+    QLabel *DemoLabel = nullptr;
+    QLabel *Image1 = nullptr;
+    TClickableLabel *StartLabel = nullptr;
+    QLabel *FtpLabel = nullptr;
+    QPushButton *CloseButton = nullptr;
+    TRadioGroup *CommsSeln = nullptr;
+    QPushButton *ContinueButton = nullptr;
+    QGroupBox *FtpSettings = nullptr;
+    QFrame *memoPanel = nullptr;
+    QFrame *ProgressPanel = nullptr;
+    QFrame *HelpPanel = nullptr;
+    QPushButton *YesButton = nullptr;
+    QPushButton *NoButton = nullptr;
+    platform::WavePlayer *MediaPlayer1 = nullptr;
+    QGroupBox *CfgSeln = nullptr;
+    QFrame *AYS = nullptr;
+    QFrame *InstProgressBarPanel = nullptr;
+    QProgressBar *InstProgressBar = nullptr;
+    platform::ScaledTimer *ShowMessageTimer = nullptr;
+
+    // Inside FtpSettings.
+    TRadioGroup *ServerIDSeln = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr,
+           *Label5 = nullptr, *Label6 = nullptr, *Label7 = nullptr, *Label9 = nullptr,
+           *Label10 = nullptr;
+    QLineEdit *IPA1 = nullptr, *IPA2 = nullptr, *IPA3 = nullptr, *IPA4 = nullptr;
+    QLineEdit *ServerName = nullptr;
+    QLineEdit *port = nullptr;
+    QLineEdit *Password = nullptr;
+    QLineEdit *UserName = nullptr;
+
+    // Inside CfgSeln.
+    QLabel *CfgFileHelp = nullptr;
+    QPushButton *CfgButton = nullptr;
+    TRadioGroup *FileSelect = nullptr;
+
+    // Inside AYS.
+    QLabel *Label8 = nullptr;
+    QPushButton *AYS_Yes = nullptr;
+    QPushButton *AYS_No = nullptr;
+
+    // The three text panes made by FormCreate.
+    TRichEditWithLinks *Memo = nullptr;
+    TRichEditWithLinks *ProgressLabel1 = nullptr;
+    TRichEditWithLinks *HelpLabel = nullptr;
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void createControls();
+    void createFtpFields();
+    void createConfigChoice();
+    void createAbortQuestion();
+    TRichEditWithLinks *createPane(const QString &name, QFrame *panel, bool line);
+    void placeFtpLabel();
+    void answerQuestion(bool yes);
+    QSize frameExtra() const;
+
+    EngineState m_state;
+    QString m_programPath;
+    QStringList m_arguments;
+    bool m_installStarted = false;
+    bool m_installSequenceDone = false;
+    bool m_lastLogEntryUsed = false; // the log is full and its last entry holds a line
+};

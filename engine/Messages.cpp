@@ -1,0 +1,119 @@
+// Paced progress messages, the help line, the in-memory log and its file.
+#include "engine/InstallerUtil.h"
+#include "engine/MainForm.h"
+#include "engine/RichEditWithLinks.h"
+#include "engine/ScriptPaths.h"
+#include "platform/core/ScaledTimer.h"
+#include "platform/core/Waits.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLocale>
+#include <QTime>
+#include <cmath>
+
+namespace {
+// The pane's last link format must not carry over to text added later.
+void clearLinkFormatAtStart(TRichEditWithLinks *pane)
+{
+    pane->SelectRange(0, 0);
+    pane->SetSelLink(false);
+}
+} // namespace
+
+void TMainForm::AddLog(const QString &line)
+{
+    m_state.LogLines[size_t(m_state.LogCount)] = line;
+    if (m_state.LogCount < kMaxLogLines)
+        ++m_state.LogCount;
+    else
+        m_lastLogEntryUsed = true;
+}
+
+void TMainForm::ShowProgressMessage(const QString &text, double seconds)
+{
+    AddLog(text);
+    m_state.LastMessage = text;
+    if (seconds == 0) {
+        m_state.MessageDone = true;
+        return;
+    }
+    platform::waitUntil([this] { return m_state.MessageDone || m_state.SlowModeRequested; });
+
+    ShowMessageTimer->stop();
+    platform::processPendingEvents();
+    m_state.MessageDone = false;
+    if (seconds > 0) {
+        // Rounded half to even, as the timer interval always was.
+        ShowMessageTimer->setInterval(int(std::nearbyint(1000.0 * seconds + 50.0)));
+        ShowMessageTimer->start();
+    } else {
+        m_state.MessageDone = true;
+    }
+
+    ProgressPanel->show();
+    m_state.PreviousMessage = ProgressLabel1->FirstLine();
+    ProgressLabel1->ClearPane();
+    ProgressLabel1->AddLine(text);
+    ProgressLabel1->show();
+    HelpPanel->hide();
+
+    platform::processPendingEvents();
+    MarkLinks(ProgressLabel1, text, QStringLiteral("http"), 1, 0);
+    clearLinkFormatAtStart(ProgressLabel1);
+}
+
+void TMainForm::ShowHelp(const QString &text)
+{
+    HelpPanel->show();
+    HelpLabel->ClearPane();
+    HelpLabel->AddLine(QString());
+    HelpLabel->AddLine(text);
+    HelpLabel->show();
+
+    platform::processPendingEvents();
+    MarkLinks(HelpLabel, text, QStringLiteral("http"), 1, 2);
+    clearLinkFormatAtStart(HelpLabel);
+}
+
+void TMainForm::CheckSlowMode()
+{
+    if (!m_state.SlowModeRequested)
+        return;
+    m_state.SlowMode = !m_state.SlowMode;
+    if (m_state.SlowMode) {
+        ShowProgressMessage(m_state.LastMessage, 2.0);
+        m_state.MsgTime = 2.0;
+    } else {
+        m_state.MsgTime = m_state.SavedMsgTime;
+        ShowProgressMessage(m_state.LastShowMessage, 0.01);
+    }
+    m_state.SlowModeRequested = false;
+}
+
+void TMainForm::WriteLogFile(const QString &folder)
+{
+    QString dir = folder;
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')) && !dir.endsWith(QLatin1Char('\\')))
+        dir = TrimControl(dir) + QLatin1Char('/');
+    const QString name = ToPcPath(dir + Title->text() + QStringLiteral("_log.txt"));
+
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return; // the log is lost without a word, as a full disk would lose it
+    const QLocale locale = QLocale::system();
+    QStringList lines;
+    lines << QStringLiteral("Log file for installation of ") + Title->text()
+          << locale.toString(QDate::currentDate(), QLocale::ShortFormat) + QStringLiteral(" @ ") +
+                 locale.toString(QTime::currentTime(), QLocale::LongFormat)
+          << QString();
+    const int stored = m_lastLogEntryUsed ? kMaxLogLines : m_state.LogCount - 1;
+    for (int i = 1; i <= stored; ++i)
+        lines << m_state.LogLines[size_t(i)];
+    QByteArray bytes;
+    for (const QString &line : std::as_const(lines))
+        bytes += line.toUtf8() + "\r\n";
+    file.write(bytes);
+}

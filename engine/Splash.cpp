@@ -1,0 +1,30 @@
+// The optional splash picture shown before anything else.
+#include "engine/ClickableLabel.h"
+#include "engine/MainForm.h"
+#include "platform/media/JpegLoader.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QScreen>
+
+bool TMainForm::ShowSplash()
+{
+    // A file that cannot be opened or read throws: the start-up sequence ends there.
+    const QImage picture = platform::LoadJpeg(QStringLiteral("Splash.jpg"));
+    if (picture.isNull()) {
+        Image1->clear();
+        return false;
+    }
+    Image1->setPixmap(QPixmap::fromImage(picture));
+    Image1->resize(picture.size());
+
+    SetOuterWidth(Image1->width() + 4);
+    SetOuterHeight(Image1->height() + 25);
+    StartLabel->move((OuterWidth() - StartLabel->width()) / 2,
+                     OuterHeight() - StartLabel->height() - 50);
+    if (const QScreen *s = screen())
+        move(std::max(0, (s->size().width() - OuterWidth()) / 2),
+             std::max(0, (s->size().height() - OuterHeight()) / 2));
+    return true;
+}

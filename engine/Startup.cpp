@@ -1,0 +1,242 @@
+// Program start, the installation sequence, its end and the close rules.
+#include "engine/KeyCodes.h"
+#include "engine/MainForm.h"
+#include "engine/RadioGroup.h"
+#include "engine/RichEditWithLinks.h"
+#include "platform/core/ErrorReport.h"
+#include "platform/core/LinkOpener.h"
+#include "platform/core/ProcessEnd.h"
+#include "platform/core/ScaledTimer.h"
+#include "platform/core/Waits.h"
+#include "platform/media/WavePlayer.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <exception>
+
+TMainForm::TMainForm(const QString &programPath, const QStringList &arguments, QWidget *parent)
+    : QWidget(parent), m_programPath(programPath), m_arguments(arguments)
+{
+    createControls();
+    FormCreate();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::FormCreate()
+{
+    Memo = createPane(QStringLiteral("Memo"), memoPanel, false);
+    Memo->OnHyperlinkClicked = [this](QObject *s, int a, int b, const QString &t) {
+        Memo1HyperlinkClicked(s, a, b, t);
+    };
+    ProgressLabel1 = createPane(QStringLiteral("ProgressLabel1"), ProgressPanel, true);
+    ProgressLabel1->OnHyperlinkClicked = [this](QObject *s, int a, int b, const QString &t) {
+        ProgressLabelHyperlinkClicked(s, a, b, t);
+    };
+    HelpLabel = createPane(QStringLiteral("HelpLabel"), HelpPanel, true);
+    HelpLabel->OnHyperlinkClicked = [this](QObject *s, int a, int b, const QString &t) {
+        HelpLabelHyperlinkClicked(s, a, b, t);
+    };
+}
+
+void TMainForm::InitDefaults()
+{
+    SetOuterWidth(700);
+    SetOuterHeight(480);
+    m_state.CommsMode = 1;
+    ArrangeControls();
+    m_state.SuccessMessage = QStringLiteral("Completed satisfactorily");
+    m_state.FailMessage = QStringLiteral("Sorry - not completed satisfactorily");
+    m_state.LogDir = QFileInfo(m_programPath).absolutePath() + QLatin1Char('/');
+    m_state.SuccessTextFile = QStringLiteral("Install Success.txt");
+    m_state.ErrorTextFile = QStringLiteral("Install Error.txt");
+    m_state.AllowExtraCfg = false;
+    m_state.MsgTime = 2.0;
+    m_state.NoConfigScreens = false;
+    m_state.MessageDone = true;
+    ShowMessageTimer->stop();
+    m_state.SavedMsgTime = 2.0;
+    m_state.SlowMode = false;
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && !m_installStarted) {
+        // Later activations (the window getting the focus back) start nothing.
+        m_installStarted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                try {
+                    DoInstall();
+                } catch (const std::exception &e) {
+                    // The rest of the sequence does not run; only the abort question is left.
+                    platform::ErrorReport::report(QString::fromUtf8(e.what()), this);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::event(event);
+}
+
+void TMainForm::DoInstall()
+{
+    m_state.CloseRequested = false;
+    m_state.CopyFinished = true;
+    m_state.ShutdownStarted = false;
+    m_state.LogCount = 1;
+    m_lastLogEntryUsed = false;
+
+    // The installer's folder, with its final separator, is also the current folder.
+    QString appDir = QFileInfo(m_programPath).absoluteFilePath();
+    while (appDir.size() > 1 && !appDir.endsWith(QLatin1Char('/')) &&
+           !appDir.endsWith(QLatin1Char('\\')))
+        appDir.chop(1);
+    m_state.AppDir = appDir;
+    QDir::setCurrent(appDir);
+
+    if (QFileInfo::exists(QStringLiteral("Splash.jpg")) && ShowSplash()) {
+        StartLabel->show();
+        m_state.StartKey = 0;
+        platform::waitUntil([this] { return m_state.StartKey != 0; });
+        Image1->hide();
+        StartLabel->hide();
+    }
+
+    InitDefaults();
+    WrapUp();
+    m_installSequenceDone = true;
+}
+
+void TMainForm::WrapUp()
+{
+    CloseButton->show();
+    platform::processPendingEvents();
+    MediaPlayer1->SetWait(false);
+    if (m_state.AwaitingDevice)
+        return;
+    if (m_state.InstallFailed) {
+        PlayEventSound(8);
+        ShowTextFile(m_state.ErrorTextFile);
+    } else {
+        PlayEventSound(7);
+        ShowTextFile(m_state.SuccessTextFile);
+    }
+}
+
+void TMainForm::CloseInstaller()
+{
+    platform::waitUntil([this] { return m_state.CopyFinished; });
+    m_state.ShutdownStarted = true;
+    close();
+    platform::endProcess(1);
+}
+
+bool TMainForm::ShutDown()
+{
+    AYS->move((OuterWidth() - AYS->width()) / 2, (OuterHeight() - AYS->height()) / 2);
+    AYS->show();
+    const bool canClose = !CloseButton->isHidden();
+    m_state.CloseRequested = true;
+    return canClose;
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (ShutDown()) {
+        event->accept();
+        DoWrapUp();
+    } else {
+        event->ignore();
+    }
+}
+
+void TMainForm::DoWrapUp()
+{
+    WriteLogFile(m_state.LogDir);
+}
+
+void TMainForm::DoClose() { CloseInstaller(); }
+
+void TMainForm::DoAbort()
+{
+    if (!m_state.ShutdownStarted)
+        CloseInstaller();
+}
+
+void TMainForm::DoReturn()
+{
+    AYS->hide();
+    m_state.CloseRequested = false;
+}
+
+void TMainForm::ClickStart() { m_state.StartKey = 1; }
+void TMainForm::ChooseFile() { m_state.CfgFileChosen = true; }
+void TMainForm::DoContinue() { m_state.WaitingForContinue = false; }
+
+void TMainForm::ChooseYes() { answerQuestion(true); }
+void TMainForm::ChooseNo() { answerQuestion(false); }
+
+void TMainForm::answerQuestion(bool yes)
+{
+    m_state.Answered = true;
+    m_state.AnswerYes = yes;
+    m_state.MessageDone = true;
+    // In demonstration mode the answer to a simulation question brings back
+    // the message that stood before it.
+    if (m_state.LastMessage.startsWith(QStringLiteral("Do you want to simulate")) &&
+        m_state.CommsMode == 0)
+        ShowProgressMessage(m_state.PreviousMessage, 0.01);
+    else
+        ShowProgressMessage(QString(), 0.01);
+    HelpPanel->hide();
+}
+
+void TMainForm::ShowTimeComplete()
+{
+    m_state.MessageDone = true;
+    ShowMessageTimer->stop();
+}
+
+void TMainForm::UseIPAddress() { ServerIDSeln->setItemIndex(0); }
+void TMainForm::UseServerName() { ServerIDSeln->setItemIndex(1); }
+
+void TMainForm::Memo1HyperlinkClicked(QObject *, int, int, const QString &text)
+{
+    platform::openLink(text);
+}
+
+void TMainForm::ProgressLabelHyperlinkClicked(QObject *, int, int, const QString &text)
+{
+    platform::openLink(text);
+}
+
+void TMainForm::HelpLabelHyperlinkClicked(QObject *, int, int, const QString &text)
+{
+    platform::openLink(text);
+}
+
+void TMainForm::KeyDown(int keyCode)
+{
+    m_state.StartKey = keyCode;
+    if (keyCode == kKeyF1)
+        m_state.SlowModeRequested = true;
+}
+
+void TMainForm::keyPressEvent(QKeyEvent *event)
+{
+    // Keys are not previewed: one that a control had the focus for and passed on is not ours.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus == nullptr || focus == this) {
+        KeyDown(VirtualKeyCode(*event));
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

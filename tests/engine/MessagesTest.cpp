@@ -1,0 +1,171 @@
+#include "engine/MainForm.h"
+#include "engine/RichEditWithLinks.h"
+#include "platform/core/ScaledTimer.h"
+#include "tests/support/InstallerRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using testsupport::InstallerRun;
+
+class Messages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = &run.start();
+        ASSERT_TRUE(run.waitFinished());
+    }
+    QString shown() const { return form->ProgressLabel1->PaneText(); }
+    InstallerRun run;
+    TMainForm *form = nullptr;
+};
+
+TEST_F(Messages, displayedMessage_returnsAtOnceAndHoldsTheLineForItsTime)
+{
+    form->ShowProgressMessage(QStringLiteral("first"), 2.0);
+    EXPECT_EQ(shown(), QStringLiteral("first"));
+    EXPECT_FALSE(form->state().MessageDone);
+    EXPECT_TRUE(form->ShowMessageTimer->isActive());
+    EXPECT_EQ(form->ShowMessageTimer->interval(), 2050);
+
+    form->ShowProgressMessage(QStringLiteral("second"), 1.5);
+    // The second waited for the first's display time to end.
+    EXPECT_EQ(shown(), QStringLiteral("second"));
+    EXPECT_EQ(form->ShowMessageTimer->interval(), 1550);
+    EXPECT_EQ(form->state().PreviousMessage, QStringLiteral("first"));
+    EXPECT_EQ(run.log().mid(run.log().size() - 2),
+              (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+}
+
+TEST_F(Messages, timerInterval_roundsHalfToEven)
+{
+    form->ShowProgressMessage(QStringLiteral("a"), 0.0005); // 50.5 ms
+    EXPECT_EQ(form->ShowMessageTimer->interval(), 50);
+    form->ShowProgressMessage(QStringLiteral("b"), 0.0015); // 51.5 ms
+    EXPECT_EQ(form->ShowMessageTimer->interval(), 52);
+}
+
+TEST_F(Messages, logOnlyMessage_isNeverShownAndEndsTheDisplayTime)
+{
+    form->ShowProgressMessage(QStringLiteral("on screen"), 5.0);
+    form->ShowProgressMessage(QStringLiteral("log only"), 0);
+    EXPECT_EQ(shown(), QStringLiteral("on screen"));
+    EXPECT_TRUE(form->state().MessageDone);
+    EXPECT_EQ(run.log().last(), QStringLiteral("log only"));
+    EXPECT_EQ(form->state().LastMessage, QStringLiteral("log only"));
+    form->ShowProgressMessage(QStringLiteral("next"), 5.0); // no wait: would take 5 s otherwise
+    EXPECT_EQ(shown(), QStringLiteral("next"));
+}
+
+TEST_F(Messages, negativeTime_staysUntilReplacedAndIsNotWaitedFor)
+{
+    form->ShowProgressMessage(QStringLiteral("Unable to find Toppy"), -1);
+    EXPECT_TRUE(form->state().MessageDone);
+    EXPECT_FALSE(form->ShowMessageTimer->isActive());
+    form->ShowProgressMessage(QStringLiteral("replaced"), 2);
+    EXPECT_EQ(shown(), QStringLiteral("replaced"));
+}
+
+TEST_F(Messages, helpLine_isSecondLineAndHiddenByTheNextMessage)
+{
+    form->ShowProgressMessage(QStringLiteral("question"), -1);
+    form->ShowHelp(QStringLiteral("see http://example.org/help now"));
+    EXPECT_FALSE(form->HelpPanel->isHidden());
+    EXPECT_EQ(form->HelpLabel->PaneText(), QStringLiteral("\r\nsee http://example.org/help now"));
+    EXPECT_NE(run.log().last(), QStringLiteral("see http://example.org/help now")); // not logged
+    form->ShowProgressMessage(QStringLiteral("next"), -1);
+    EXPECT_TRUE(form->HelpPanel->isHidden());
+}
+
+TEST_F(Messages, f1_togglesSlowModeBeforeTheNextEntry)
+{
+    EngineState &s = form->state();
+    s.SavedMsgTime = 3.0;
+    s.MsgTime = 3.0;
+    s.LastShowMessage = QStringLiteral("Welcome");
+    form->ShowProgressMessage(QStringLiteral("Copying"), 10.0);
+    form->setFocus();
+    QTest::keyClick(form, Qt::Key_F1);
+    ASSERT_TRUE(s.SlowModeRequested);
+    const int logBefore = int(run.log().size());
+
+    form->CheckSlowMode(); // does not wait for the 10 s message
+    EXPECT_TRUE(s.SlowMode);
+    EXPECT_FALSE(s.SlowModeRequested);
+    EXPECT_EQ(s.MsgTime, 2.0);
+    EXPECT_EQ(run.log().mid(logBefore), QStringList{QStringLiteral("Copying")});
+    EXPECT_EQ(form->ShowMessageTimer->interval(), 2050);
+
+    s.SlowModeRequested = true;
+    form->CheckSlowMode();
+    EXPECT_FALSE(s.SlowMode);
+    EXPECT_EQ(s.MsgTime, 3.0);
+    EXPECT_EQ(shown(), QStringLiteral("Welcome"));
+}
+
+TEST_F(Messages, log_keepsTheFirst1499LinesAndTheLatest)
+{
+    for (int i = 1; i <= 1502; ++i)
+        form->AddLog(QStringLiteral("line %1").arg(i));
+    const EngineState &s = form->state();
+    EXPECT_EQ(s.LogCount, 1500);
+    EXPECT_EQ(s.LogLines[1499], QStringLiteral("line 1499"));
+    EXPECT_EQ(s.LogLines[1500], QStringLiteral("line 1502"));
+
+    form->WriteLogFile(run.folder.path());
+    const QStringList lines = run.logFile();
+    ASSERT_EQ(lines.size(), 3 + 1500);
+    EXPECT_EQ(lines.last(), QStringLiteral("line 1502"));
+}
+
+TEST_F(Messages, logFile_hasItsHeaderAndCrLfLineEnds)
+{
+    form->AddLog(QStringLiteral("entry"));
+    form->WriteLogFile(run.folder.path());
+    const QByteArray bytes = run.folder.readFile(QStringLiteral("Unknown TAP_log.txt"));
+    EXPECT_TRUE(bytes.startsWith("Log file for installation of Unknown TAP\r\n"));
+    EXPECT_TRUE(bytes.endsWith("\r\n\r\nentry\r\n"));
+    const QStringList lines = run.logFile();
+    EXPECT_TRUE(lines.at(1).contains(QStringLiteral(" @ ")));
+    EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
+}
+
+TEST_F(Messages, logFolder_withOrWithoutSeparatorOrEmpty_givesTheSameFile)
+{
+    const QString logName = QStringLiteral("Unknown TAP_log.txt");
+    run.folder.makeDir(QStringLiteral("logs"));
+    for (const QString &folder : {run.folder.filePath(QStringLiteral("logs")),
+                                  run.folder.filePath(QStringLiteral("logs/")),
+                                  QStringLiteral("  ") + run.folder.filePath(QStringLiteral("logs")) +
+                                      QStringLiteral(" ")}) {
+        QFile::remove(run.folder.filePath(QStringLiteral("logs/")) + logName);
+        form->WriteLogFile(folder);
+        EXPECT_TRUE(run.folder.exists(QStringLiteral("logs/") + logName)) << folder.toStdString();
+    }
+    form->WriteLogFile(QString()); // the current folder, which is the installer's
+    EXPECT_TRUE(run.folder.exists(logName));
+}
+
+TEST_F(Messages, logFile_thatCannotBeWritten_isLostWithoutFault)
+{
+    form->AddLog(QStringLiteral("entry"));
+    form->WriteLogFile(run.folder.filePath(QStringLiteral("missing/folder/")));
+    form->Title->setText(QStringLiteral("a/b"));
+    form->WriteLogFile(run.folder.path());
+    EXPECT_FALSE(run.folder.exists(QStringLiteral("missing")));
+    EXPECT_FALSE(run.folder.exists(QStringLiteral("a")));
+}
+
+TEST_F(Messages, hugeOrOddText_isShownAndMarkedWithoutFault)
+{
+    const QString huge = QStringLiteral("http://x ").repeated(2000) + QString(300000, QLatin1Char('z'));
+    form->ShowProgressMessage(huge, -1);
+    EXPECT_EQ(shown(), huge);
+    form->ShowProgressMessage(QStringLiteral("\t\r\nhttp"), -1);
+    form->ShowHelp(QString());
+    EXPECT_EQ(form->HelpLabel->PaneText(), QStringLiteral("\r\n"));
+}

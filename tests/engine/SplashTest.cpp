@@ -1,0 +1,108 @@
+#include "engine/ClickableLabel.h"
+#include "engine/MainForm.h"
+#include "platform/core/ErrorReport.h"
+#include "tests/support/InstallerRun.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using testsupport::InstallerRun;
+using testsupport::runUntil;
+
+namespace {
+QByteArray picture(int width, int height, const char *format)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+} // namespace
+
+TEST(Splash, picture_sizesTheWindowAndPlacesTheStartLabel)
+{
+    InstallerRun run;
+    run.folder.writeFile(QStringLiteral("Splash.jpg"), picture(400, 300, "JPG"));
+    run.user->setHook([](TMainForm &) { return true; });
+    TMainForm &f = run.start();
+    ASSERT_TRUE(runUntil([&] { return !f.StartLabel->isHidden(); }));
+    EXPECT_EQ(f.OuterWidth(), 404);
+    EXPECT_EQ(f.OuterHeight(), 325);
+    EXPECT_EQ(f.StartLabel->pos(), QPoint(110, 250));
+    EXPECT_EQ(f.Image1->size(), QSize(400, 300));
+    const QSize screen = f.screen()->size();
+    EXPECT_EQ(f.frameGeometry().topLeft(),
+              QPoint(std::max(0, (screen.width() - 404) / 2), std::max(0, (screen.height() - 325) / 2)));
+    run.user->saveScreen(QStringLiteral("splash"));
+
+    QTest::mouseClick(f.Image1, Qt::LeftButton); // the picture does not end the splash
+    QTest::qWait(30);
+    EXPECT_FALSE(f.StartLabel->isHidden());
+    QTest::mouseClick(f.StartLabel, Qt::LeftButton);
+    ASSERT_TRUE(run.waitFinished());
+    EXPECT_EQ(f.state().StartKey, 1);
+    EXPECT_TRUE(f.Image1->isHidden());
+    EXPECT_EQ(f.OuterWidth(), 700);
+}
+
+TEST(Splash, f1_endsTheSplashAndRequestsSlowMode)
+{
+    InstallerRun run;
+    run.folder.writeFile(QStringLiteral("Splash.jpg"), picture(300, 200, "JPG"));
+    run.user->setSplashKey(Qt::Key_F1);
+    TMainForm &f = run.start();
+    ASSERT_TRUE(run.waitFinished());
+    EXPECT_EQ(f.state().StartKey, 112);
+    EXPECT_TRUE(f.state().SlowModeRequested);
+}
+
+TEST(Splash, anyKeyOnTheWindow_endsTheSplashWithItsCode)
+{
+    InstallerRun run;
+    run.folder.writeFile(QStringLiteral("Splash.jpg"), picture(50, 20, "JPG")); // label won't fit
+    run.user->setSplashKey(Qt::Key_A);
+    TMainForm &f = run.start();
+    ASSERT_TRUE(run.waitFinished());
+    EXPECT_EQ(f.state().StartKey, 65);
+    EXPECT_FALSE(f.state().SlowModeRequested);
+}
+
+TEST(Splash, dataThatIsNoJpeg_givesNoSplash)
+{
+    const QByteArray jpeg = picture(100, 100, "JPG");
+    const std::vector<std::pair<const char *, QByteArray>> cases = {
+        {"empty", QByteArray()},
+        {"truncated", jpeg.left(jpeg.size() / 2)},
+        {"png", picture(100, 100, "PNG")},
+        {"text", QByteArray("not a picture at all")},
+    };
+    for (const auto &[name, bytes] : cases) {
+        InstallerRun run;
+        run.folder.writeFile(QStringLiteral("Splash.jpg"), bytes);
+        TMainForm &f = run.start();
+        ASSERT_TRUE(run.waitFinished()) << name;
+        EXPECT_TRUE(run.user->screensSaved().filter(QStringLiteral("splash")).isEmpty()) << name;
+        EXPECT_EQ(f.OuterWidth(), 700) << name;
+        EXPECT_FALSE(f.CloseButton->isHidden()) << name;
+    }
+}
+
+TEST(Splash, fileThatCannotBeRead_reportsTheErrorAndStopsTheStart)
+{
+    platform::ErrorReport::clearRecorded();
+    InstallerRun run;
+    run.folder.makeDir(QStringLiteral("Splash.jpg"));
+    TMainForm &f = run.start();
+    ASSERT_TRUE(runUntil([] { return !platform::ErrorReport::recorded().isEmpty(); }));
+    QTest::qWait(30);
+    EXPECT_TRUE(f.CloseButton->isHidden());
+    EXPECT_FALSE(f.installSequenceDone());
+}

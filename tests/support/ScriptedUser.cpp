@@ -1,0 +1,95 @@
+#include "ScriptedUser.h"
+
+#include "engine/ClickableLabel.h"
+#include "engine/MainForm.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+ScriptedUser::ScriptedUser(TMainForm &form, const QString &screenPrefix)
+    : m_form(form), m_prefix(screenPrefix)
+{
+    if (m_prefix.isEmpty()) {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_prefix = info ? QString::fromLatin1(info->test_suite_name()) + QLatin1Char('.') +
+                              QString::fromLatin1(info->name())
+                        : QStringLiteral("screen");
+    }
+    connect(&m_timer, &QTimer::timeout, this, &ScriptedUser::tick);
+    m_timer.start(5);
+}
+
+void ScriptedUser::saveScreen(const QString &name)
+{
+    QDir().mkpath(screensDir());
+    const QString file = screensDir() + QStringLiteral("/%1-%2-%3.png")
+                                            .arg(m_prefix)
+                                            .arg(m_saved.size() + 1, 2, 10, QLatin1Char('0'))
+                                            .arg(name);
+    m_form.grab().save(file);
+    m_saved.append(file);
+}
+
+static bool shown(const QWidget *w) { return w && !w->isHidden(); }
+
+void ScriptedUser::tick()
+{
+    if (m_hook && m_hook(m_form))
+        return;
+    if (shown(m_form.StartLabel)) {
+        saveScreen(QStringLiteral("splash"));
+        if (m_splashKey != 0)
+            QTest::keyClick(&m_form, Qt::Key(m_splashKey));
+        else
+            QTest::mouseClick(m_form.StartLabel, Qt::LeftButton);
+        return;
+    }
+    if (shown(m_form.YesButton) && shown(m_form.NoButton) && m_answered < m_answers.size()) {
+        saveScreen(QStringLiteral("question"));
+        const bool yes = m_answers.at(m_answered++);
+        (yes ? m_form.YesButton : m_form.NoButton)->click();
+        return;
+    }
+    if (shown(m_form.ContinueButton)) {
+        saveScreen(QStringLiteral("configuration"));
+        m_form.ContinueButton->click();
+        return;
+    }
+    if (shown(m_form.CloseButton) && m_form.installSequenceDone() && !m_closing &&
+        m_closeWay != CloseWay::Stay) {
+        m_closing = true;
+        saveScreen(QStringLiteral("finished"));
+        if (m_closeWay == CloseWay::CloseBox)
+            m_form.close();
+        else
+            m_form.CloseButton->click();
+    }
+}
+
+bool runUntil(const std::function<bool()> &cond, int realTimeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTimer wake;
+    wake.start(10);
+    while (!cond()) {
+        if (timer.elapsed() > realTimeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+QString screensDir()
+{
+    return QStringLiteral(PELLWICK_BUILD_DIR) + QStringLiteral("/screens");
+}
+
+} // namespace testsupport

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+
+class TMainForm;
+
+namespace testsupport {
+
+// A user who watches the window and answers what it shows: clicks the start
+// label of a splash, Continue on a configuration screen, Yes or No on a
+// question (in the order given), and, when asked to, closes the window once
+// the run is over. It acts from a timer, so it answers inside the engine's waits.
+// Every screen it acts on is saved as a picture in the build folder.
+class ScriptedUser : public QObject {
+    Q_OBJECT
+public:
+    enum class CloseWay { Stay, CloseBox, CloseButton };
+
+    explicit ScriptedUser(TMainForm &form, const QString &screenPrefix = QString());
+
+    void answerQuestions(const QList<bool> &answers) { m_answers = answers; }
+    void closeWhenFinished(CloseWay way) { m_closeWay = way; }
+    void setSplashKey(int qtKey) { m_splashKey = qtKey; }
+    // Called on every tick before the user's own actions; return true to skip them.
+    void setHook(std::function<bool(TMainForm &)> hook) { m_hook = std::move(hook); }
+
+    int questionsAnswered() const { return m_answered; }
+    QStringList screensSaved() const { return m_saved; }
+
+    // Saves the window as "<prefix>-<n>-<name>.png" under the build's screens/ folder.
+    void saveScreen(const QString &name);
+
+private:
+    void tick();
+
+    TMainForm &m_form;
+    QString m_prefix;
+    QTimer m_timer;
+    QList<bool> m_answers;
+    int m_answered = 0;
+    CloseWay m_closeWay = CloseWay::Stay;
+    int m_splashKey = 0;
+    bool m_closing = false;
+    std::function<bool(TMainForm &)> m_hook;
+    QStringList m_saved;
+};
+
+// Handles events until cond() is true or realTimeoutMs of real time have passed.
+bool runUntil(const std::function<bool()> &cond, int realTimeoutMs = 20000);
+
+// The folder GUI tests save their screens in.
+QString screensDir();
+
+} // namespace testsupport
