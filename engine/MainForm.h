@@ -61,6 +61,36 @@ public:
     void WriteLogFile(const QString &folder);
     void CheckSlowMode();
 
+    // The script.
+    bool ReadConfigFile(const QString &fileName);
+    bool CompileStatements();
+
+    // The program run and its statements.
+    void DoActions();
+    void CopyFileStatement(const QString &argument);
+    int ListSourceFiles(const QString &path);
+    void CopyOneFile(const QString &request, bool noOverwrite);
+    void DeleteFileStatement(const QString &argument);
+    void MkDirStatement(const QString &argument);
+    void RmDirStatement(const QString &argument);
+    void ShowMessageStatement(const QString &argument);
+    bool AskUserQuestion(const QString &question, const QString &help);
+    bool CheckFileCondition(const QString &path, const QString &help);
+
+    // The link to the recorder.
+    bool CreateLink();
+    bool OpenLink();
+    bool CheckCommunication();
+    bool CloseLink();
+    bool RemoteDirExists(const QString &path);
+    bool RemoteFileExists(const QString &path);
+    bool RemoteDeleteFile(const QString &path);
+    bool RemoteMkDir(const QString &path);
+    bool RemoteRmDir(const QString &path);
+    bool RemoteCopyFile(const QString &source, const QString &destination);
+    int RemoteCopyProgress();
+    bool FileExistsAnywhere(const QString &path);
+
     // Sounds, result text, splash.
     void PlayEventSound(int number);
     void ShowTextFile(const QString &fileName);
@@ -147,6 +177,14 @@ private:
     TRichEditWithLinks *createPane(const QString &name, QFrame *panel, bool line);
     void placeFtpLabel();
     void answerQuestion(bool yes);
+    bool applySettingsLine(const QString &line, bool &failed);
+    void storeStatementLine(const QString &line, bool &failed);
+    bool folderExists(const QString &path);
+    void failStatement(const QString &message, int sound);
+    // The names of the plain files matching folderAndMask on the recorder, at most max.
+    QStringList RemoteFindFiles(const QString &folderAndMask, int max);
+    // Between two polls of a running copy's percentage.
+    void waitForCopyProgress();
     QSize frameExtra() const;
 
     EngineState m_state;

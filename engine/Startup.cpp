@@ -110,6 +110,31 @@ void TMainForm::DoInstall()
     }
 
     InitDefaults();
+
+    QString scriptName = QStringLiteral("Installer.cfg");
+    if (!m_arguments.isEmpty() && QFileInfo::exists(m_arguments.first()))
+        scriptName = m_arguments.first();
+    for (QString &line : m_state.ScriptLines)
+        line.clear();
+    m_state.LineCount = 0;
+    m_state.InstallFailed = !ReadConfigFile(scriptName);
+    if (!CompileStatements())
+        m_state.InstallFailed = true;
+
+    if (!m_state.InstallFailed) {
+        if (!CreateLink()) {
+            ShowProgressMessage(QStringLiteral("Driver initalisation error."), 5);
+            m_state.InstallFailed = true;
+        } else {
+            m_state.AwaitingDevice = false;
+            if (CheckCommunication()) {
+                DoActions();
+            } else {
+                m_state.InstallFailed = true;
+                m_state.AwaitingDevice = true;
+            }
+        }
+    }
     WrapUp();
     m_installSequenceDone = true;
 }
@@ -159,6 +184,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::DoWrapUp()
 {
+    CloseLink();
     WriteLogFile(m_state.LogDir);
 }
 
