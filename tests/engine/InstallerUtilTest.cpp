@@ -3,9 +3,11 @@
 #include "platform/core/TimeSource.h"
 #include "tests/support/FastClock.h"
 
+#include "tests/engine/QtPrinters.h"
 #include <QCoreApplication>
 #include <QLocale>
 #include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,5 +1,7 @@
 #include "engine/LinkFinder.h"
 
+#include "tests/engine/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 namespace {

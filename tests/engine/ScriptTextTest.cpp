@@ -1,8 +1,10 @@
 #include "engine/ScriptText.h"
 
+#include "tests/engine/QtPrinters.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

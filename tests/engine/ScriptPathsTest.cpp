@@ -1,0 +1,186 @@
+#include "engine/ScriptPaths.h"
+
+#include "tests/engine/QtPrinters.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString s(const char *utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+TEST(ToPcPath, turnsBackslashesIntoSlashes) {
+    EXPECT_EQ(ToPcPath(s("C:\\a\\b/c")), s("C:/a/b/c"));
+}
+
+struct ResolveCase {
+    const char *name;
+    const char *path;
+    bool isDestination;
+    bool withFolders;     // "Source" and "Destination" beside the installer
+    const char *expected; // "@" stands for the installer's folder
+};
+
+void PrintTo(const ResolveCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class ResolvePathTable : public testing::TestWithParam<ResolveCase> {};
+
+TEST_P(ResolvePathTable, completesThePath) {
+    const ResolveCase &c = GetParam();
+    QTemporaryDir dir;
+    const QString appDir = dir.path() + u'/';
+    if (c.withFolders) {
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Source")));
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Destination")));
+    }
+    const QString expected = s(c.expected).replace(u'@', appDir);
+    EXPECT_EQ(ResolvePath(s(c.path), c.isDestination, appDir), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResolvePathTable,
+    testing::Values(
+        ResolveCase{"bareSourceInSource", "x.tap", false, true, "@Source/x.tap"},
+        ResolveCase{"bareSourceWithoutSource", "x.tap", false, false, "@x.tap"},
+        ResolveCase{"bareDestinationInDestination", " x.tap\t", true, true, "@Destination/x.tap"},
+        ResolveCase{"bareDestinationWithoutDestination", "x.tap", true, false, "@x.tap"},
+        ResolveCase{"bareNameWithWildcard", "*.tap", false, true, "@Source/*.tap"},
+        ResolveCase{"recorderDestinationGetsPrefix", "\\ProgramFiles", true, true,
+                    "#:\\ProgramFiles"},
+        ResolveCase{"prefixedDestinationUnchanged", "#:\\ProgramFiles", true, true,
+                    "#:\\ProgramFiles"},
+        ResolveCase{"driveLetterDestinationUnchanged", "C:\\Windows", true, true, "C:\\Windows"},
+        ResolveCase{"slashDestinationGoesToTheRecorder", "/tmp/x", true, false, "#:/tmp/x"},
+        ResolveCase{"sourceWithFolderUnchanged", " \\ProgramFiles\\x.tap ", false, true,
+                    "\\ProgramFiles\\x.tap"},
+        ResolveCase{"recorderSourceUnchanged", "#:\\a\\b.tap", false, true, "#:\\a\\b.tap"},
+        ResolveCase{"prefixWithoutSeparatorIsABareName", "#:x.tap", true, false, "@#:x.tap"},
+        ResolveCase{"emptyIsABareName", "  ", true, true, "@Destination/"}));
+
+TEST(ResolvePath, aFileNamedSourceIsNoFolder) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("Source")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_EQ(ResolvePath(s("x.tap"), false, dir.path() + u'/'), dir.path() + s("/x.tap"));
+}
+
+struct ArgumentCase {
+    const char *name;
+    QString argument;
+    QString source;
+    QString destination;
+    bool noOverwrite;
+    bool hasWildcards;
+};
+
+void PrintTo(const ArgumentCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class SplitCopyArgumentTable : public testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(SplitCopyArgumentTable, givesSourceDestinationAndFlags) {
+    const ArgumentCase &c = GetParam();
+    const CopyArguments parts = SplitCopyArgument(c.argument);
+    EXPECT_EQ(parts.source, c.source);
+    EXPECT_EQ(parts.destination, c.destination);
+    EXPECT_EQ(parts.noOverwrite, c.noOverwrite);
+    EXPECT_EQ(parts.hasWildcards, c.hasWildcards);
+}
+
+const QString hundredX(100, u'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitCopyArgumentTable,
+    testing::Values(
+        ArgumentCase{"plain", s("a.tap to \\ProgramFiles"), s("a.tap"), s("\\ProgramFiles"), false,
+                     false},
+        ArgumentCase{"noOverwrite", s("a.tap to \\P :NoOverwrite"), s("a.tap"), s("\\P"), true,
+                     false},
+        ArgumentCase{"noOverwriteWithoutSeparatorCutsALetter", s("a.tap to \\Pq:NoOverwrite"),
+                     s("a.tap"), s("\\P"), true, false},
+        ArgumentCase{"noOverwriteFirstIsNoFlag", s(":NoOverwrite a to b"), s(":NoOverwrite a"),
+                     s("b"), false, false},
+        ArgumentCase{"noOverwriteWrongCase", s("a to b :nooverwrite"), s("a"), s("b :nooverwrite"),
+                     false, false},
+        ArgumentCase{"flagRemovalStopsAfter100", s("a to b :NoOverwrite") + hundredX, s("a"),
+                     s("b") + QString(13, u'x'), true, false},
+        ArgumentCase{"destinationCutAt100", s("a to ") + hundredX + s("yz"), s("a"), hundredX,
+                     false, false},
+        ArgumentCase{"splitAtTheFirstTo", s("a to b to c"), s("a"), s("b to c"), false, false},
+        ArgumentCase{"withoutToFromTheFourthCharacter", s("abcdef"), QString(), s("def"), false,
+                     false},
+        ArgumentCase{"toNeedsItsBlanks", s("a.tapto b"), QString(), s("apto b"), false, false},
+        ArgumentCase{"toIsCaseSensitive", s("a TO b"), QString(), s("O b"), false, false},
+        ArgumentCase{"wildcardSource", s("*.tap to \\ProgramFiles\\"), s("*.tap"),
+                     s("\\ProgramFiles\\"), false, true},
+        ArgumentCase{"wildcardDestinationOnly", s("a.tap to \\P?"), s("a.tap"), s("\\P?"), false,
+                     true},
+        ArgumentCase{"wildcardRemovedWithTheFlag", s("a to b :NoOverwrite?"), s("a"), s("b"), true,
+                     false},
+        ArgumentCase{"empty", QString(), QString(), QString(), false, false}));
+
+struct RequestCase {
+    const char *name;
+    QString request;
+    QString source;
+    QString sourceName;
+    QString destination;
+    QString destinationFolder;
+};
+
+void PrintTo(const RequestCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class SplitCopyRequestTable : public testing::TestWithParam<RequestCase> {};
+
+TEST_P(SplitCopyRequestTable, givesTheCopysParts) {
+    const RequestCase &c = GetParam();
+    const CopyTarget target = SplitCopyRequest(c.request);
+    EXPECT_EQ(target.source, c.source);
+    EXPECT_EQ(target.sourceName, c.sourceName);
+    EXPECT_EQ(target.destination, c.destination);
+    EXPECT_EQ(target.destinationFolder, c.destinationFolder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitCopyRequestTable,
+    testing::Values(RequestCase{"intoARecorderFolder",
+                                s("/inst/Source/x.tap to #:\\ProgramFiles\\Auto Start\\"),
+                                s("/inst/Source/x.tap"), s("x.tap"),
+                                s("#:\\ProgramFiles\\Auto Start\\x.tap"),
+                                s("#:\\ProgramFiles\\Auto Start")},
+                    RequestCase{"recorderRootFolder", s("#:\\ProgramFiles\\x.tap to #:\\name.tap"),
+                                s("#:\\ProgramFiles\\x.tap"), s("x.tap"), s("#:\\name.tap"),
+                                s("#:")},
+                    RequestCase{"pcFolderWithSlash", s("  /a/b.tap to /c/d/ "), s("/a/b.tap"),
+                                s("b.tap"), s("/c/d/b.tap"), s("/c/d")},
+                    RequestCase{"pcSplitsAtBackslashToo", s("C:\\src/a\\b.tap to C:\\x\\y.tap"),
+                                s("C:\\src/a\\b.tap"), s("b.tap"), s("C:\\x\\y.tap"), s("C:\\x")},
+                    RequestCase{"recorderSplitsAtBackslashOnly", s("#:\\dir/f.tap to #:/a/b"),
+                                s("#:\\dir/f.tap"), s("dir/f.tap"), s("#:/a/b"), QString()},
+                    RequestCase{"noSeparatorAtAll", s("#:x.tap to #:y.tap"), s("#:x.tap"),
+                                s("#:x.tap"), s("#:y.tap"), QString()},
+                    RequestCase{"noSeparatorFolderGetsTheName", s("x.tap to #:"), s("x.tap"),
+                                s("x.tap"), s("#:"), QString()},
+                    RequestCase{"withoutTo", s("no separator"), QString(), QString(),
+                                s("separator"), QString()},
+                    RequestCase{"destinationCutAt100", s("/a/x to #:\\") + hundredX, s("/a/x"),
+                                s("x"), s("#:\\") + QString(97, u'x'), s("#:")},
+                    RequestCase{"empty", QString(), QString(), QString(), QString(), QString()}));
+
+TEST(SplitCopyTarget, keepsPartsThatHoldToAndLongPaths) {
+    const QString folder = s("/home/go to/") + hundredX;
+    const CopyTarget target = SplitCopyTarget(folder + s("/x.tap"), folder + u'/');
+    EXPECT_EQ(target.sourceName, s("x.tap"));
+    EXPECT_EQ(target.destination, folder + s("/x.tap"));
+    EXPECT_EQ(target.destinationFolder, folder);
+}
+
+} // namespace
