@@ -2,6 +2,7 @@
 // initial visibility. Positions that ArrangeControls sets are overwritten there.
 #include "engine/ClickableLabel.h"
 #include "engine/MainForm.h"
+#include "engine/MaskEdit.h"
 #include "engine/RadioGroup.h"
 #include "engine/RichEditWithLinks.h"
 #include "platform/core/ScaledTimer.h"
@@ -68,15 +69,10 @@ QFrame *panel(QWidget *parent, bool raised, int left, int top, int width, int he
     return place(p, left, top, width, height, false);
 }
 
-// A masked field: every position takes a digit, '+' or '-', or stays empty ('_').
 QLineEdit *maskedEdit(QWidget *parent, int positions, const QString &text, int left, int top,
                       int width, int height)
 {
-    auto *e = new QLineEdit(parent);
-    e->setInputMask(QString(positions, QLatin1Char('#')) + QStringLiteral(";_"));
-    e->setMaxLength(positions);
-    e->setText(text);
-    return place(e, left, top, width, height, true);
+    return place(new TMaskEdit(positions, text, parent), left, top, width, height, true);
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QRegularExpression>
 #include <QTextCursor>
 
 TRichEditWithLinks::TRichEditWithLinks(QWidget *owner) : QTextEdit(owner)
@@ -58,17 +57,17 @@ void TRichEditWithLinks::AddLine(const QString &line)
 {
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
+    // One edit: the pane is laid out once, however long the line.
+    cursor.beginEditBlock();
+    QTextBlockFormat block = cursor.blockFormat();
+    block.setAlignment(m_centred ? Qt::AlignHCenter : Qt::AlignLeft);
     if (m_hasLines)
-        cursor.insertBlock();
+        cursor.insertBlock(block);
+    else
+        cursor.setBlockFormat(block);
     cursor.insertText(line);
+    cursor.endEditBlock();
     m_hasLines = true;
-    if (m_centred) {
-        QTextBlockFormat block;
-        block.setAlignment(Qt::AlignHCenter);
-        QTextCursor all(document());
-        all.select(QTextCursor::Document);
-        all.mergeBlockFormat(block);
-    }
 }
 
 QString TRichEditWithLinks::PaneText() const
@@ -162,20 +161,43 @@ void TRichEditWithLinks::mousePressEvent(QMouseEvent *event)
     QTextEdit::mousePressEvent(event);
 }
 
+void TRichEditWithLinks::ApplyLinks(const QList<LinkRange> &ranges)
+{
+    QTextCharFormat link;
+    link.setFontUnderline(true);
+    link.setAnchor(true);
+    link.setForeground(QColor(0, 0, 255));
+    const int last = document()->characterCount() - 1;
+    QTextCursor cursor(document());
+    // One edit block: the pane is laid out once, not once per link.
+    cursor.beginEditBlock();
+    for (const LinkRange &range : ranges) {
+        const int start = std::clamp(DocumentPosition(range.start), 0, last);
+        const int end = std::clamp(DocumentPosition(range.start + range.length), start, last);
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(link);
+    }
+    cursor.endEditBlock();
+}
+
 void MarkLinks(TRichEditWithLinks *pane, const QString &text, const QString &keyword,
                int firstScanIndex, int basePosition)
 {
+    QList<LinkRange> links;
     for (const LinkRange &range : FindLinks(text, keyword, firstScanIndex, basePosition)) {
         const int offset = range.start - basePosition;
         int length = range.length;
         if (offset >= 0 && offset < text.size()) {
-            const int lineBreak = text.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")), offset);
-            if (lineBreak >= 0 && lineBreak < offset + length)
-                length = lineBreak - offset;
+            for (int i = offset; i < offset + length && i < text.size(); ++i) {
+                if (text.at(i) == QLatin1Char('\r') || text.at(i) == QLatin1Char('\n')) {
+                    length = i - offset;
+                    break;
+                }
+            }
         }
-        if (length <= 0)
-            continue;
-        pane->SelectRange(range.start, length);
-        pane->SetSelLink(true);
+        if (length > 0)
+            links.append({range.start, length});
     }
+    pane->ApplyLinks(links);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/LinkFinder.h"
+
 #include <QTextEdit>
 #include <functional>
 
@@ -34,6 +36,9 @@ public:
     void SetTextColour(const QColor &colour);
     void SetBackgroundColour(const QColor &colour);
     void SetCentred(bool centred);
+
+    // Gives the ranges (pane positions) the link format, all in one edit.
+    void ApplyLinks(const QList<LinkRange> &ranges);
 
     int DocumentPosition(int panePosition) const;
     int PanePosition(int documentPosition) const;

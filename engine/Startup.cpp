@@ -1,4 +1,5 @@
 // Program start, the installation sequence, its end and the close rules.
+#include "engine/ClickableLabel.h"
 #include "engine/KeyCodes.h"
 #include "engine/MainForm.h"
 #include "engine/RadioGroup.h"

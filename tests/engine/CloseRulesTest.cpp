@@ -40,7 +40,7 @@ void writeSplash(const QString &folder)
 
 // Runs an installer whose program file lies in folder, with a scripted user.
 struct ChildRun {
-    explicit ChildRun(const QString &folder) : form(folder + QStringLiteral("Pellwix"), {}), user(form)
+    explicit ChildRun(const QString &folder) : form(folder + QStringLiteral("Pellwix"), {}), user(&form)
     {
         form.show();
         form.activateWindow();
@@ -56,21 +56,25 @@ TEST(CloseRules, closeRequestBeforeTheEnd_isRefusedAndShowsTheCentredQuestion)
 {
     InstallerRun run;
     writeSplash(run.folder.path());
-    run.user->setHook([](TMainForm &) { return true; }); // the user does nothing
+    bool checked = false;
+    // The engine waits inside the splash: everything happens from the user's hook.
+    run.user->setHook([&](TMainForm &f) {
+        if (f.StartLabel->isHidden() || checked)
+            return false;
+        checked = true;
+        EXPECT_FALSE(f.close());
+        EXPECT_FALSE(f.AYS->isHidden());
+        EXPECT_TRUE(f.state().CloseRequested);
+        EXPECT_EQ(f.AYS->pos(), QPoint((f.OuterWidth() - 489) / 2, (f.OuterHeight() - 106) / 2));
+        run.user->saveScreen(QStringLiteral("abort-question"));
+        f.AYS_No->click();
+        EXPECT_TRUE(f.AYS->isHidden());
+        EXPECT_FALSE(f.state().CloseRequested);
+        return false; // the user then clicks the start label as usual
+    });
     TMainForm &f = run.start();
-    ASSERT_TRUE(runUntil([&] { return !f.StartLabel->isHidden(); }));
-
-    EXPECT_FALSE(f.close());
-    EXPECT_FALSE(f.AYS->isHidden());
-    EXPECT_TRUE(f.state().CloseRequested);
-    EXPECT_EQ(f.AYS->pos(), QPoint((f.OuterWidth() - 489) / 2, (f.OuterHeight() - 106) / 2));
-    run.user->saveScreen(QStringLiteral("abort-question"));
-
-    f.AYS_No->click();
-    EXPECT_TRUE(f.AYS->isHidden());
-    EXPECT_FALSE(f.state().CloseRequested);
-    QTest::mouseClick(f.StartLabel, Qt::LeftButton);
     ASSERT_TRUE(run.waitFinished());
+    EXPECT_TRUE(checked);
     EXPECT_TRUE(f.isVisible());
 }
 

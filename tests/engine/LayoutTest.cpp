@@ -1,3 +1,4 @@
+#include "engine/ClickableLabel.h"
 #include "engine/MainForm.h"
 #include "engine/RadioGroup.h"
 #include "engine/RichEditWithLinks.h"
@@ -6,6 +7,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <gtest/gtest.h>
@@ -24,8 +26,9 @@ void expectPlaces(const std::vector<Place> &places)
     for (const Place &p : places) {
         const QRect g = p.widget->geometry();
         EXPECT_EQ(g.topLeft(), p.expected.topLeft()) << p.name;
-        if (p.expected.width() >= 0)
+        if (p.expected.width() >= 0) {
             EXPECT_EQ(g.size(), p.expected.size()) << p.name;
+        }
     }
 }
 
@@ -101,7 +104,7 @@ TEST(Layout, stacking_putsTheAbortQuestionAboveTheResultText)
     TMainForm &f = run.start();
     ASSERT_TRUE(run.waitFinished());
     const QObjectList children = f.children();
-    const auto order = [&](QWidget *w) { return children.indexOf(w); };
+    const auto order = [&](QObject *w) { return children.indexOf(w); };
     EXPECT_LT(order(f.Title), order(f.Image1));
     EXPECT_LT(order(f.Image1), order(f.StartLabel));
     EXPECT_LT(order(f.memoPanel), order(f.AYS));

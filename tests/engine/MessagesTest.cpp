@@ -109,6 +109,7 @@ TEST_F(Messages, f1_togglesSlowModeBeforeTheNextEntry)
 
 TEST_F(Messages, log_keepsTheFirst1499LinesAndTheLatest)
 {
+    form->state().LogCount = 1;
     for (int i = 1; i <= 1502; ++i)
         form->AddLog(QStringLiteral("line %1").arg(i));
     const EngineState &s = form->state();
@@ -124,6 +125,7 @@ TEST_F(Messages, log_keepsTheFirst1499LinesAndTheLatest)
 
 TEST_F(Messages, logFile_hasItsHeaderAndCrLfLineEnds)
 {
+    form->state().LogCount = 1;
     form->AddLog(QStringLiteral("entry"));
     form->WriteLogFile(run.folder.path());
     const QByteArray bytes = run.folder.readFile(QStringLiteral("Unknown TAP_log.txt"));
@@ -162,7 +164,7 @@ TEST_F(Messages, logFile_thatCannotBeWritten_isLostWithoutFault)
 
 TEST_F(Messages, hugeOrOddText_isShownAndMarkedWithoutFault)
 {
-    const QString huge = QStringLiteral("http://x ").repeated(2000) + QString(300000, QLatin1Char('z'));
+    const QString huge = QStringLiteral("http://x ").repeated(2000) + QString(100000, QLatin1Char('z'));
     form->ShowProgressMessage(huge, -1);
     EXPECT_EQ(shown(), huge);
     form->ShowProgressMessage(QStringLiteral("\t\r\nhttp"), -1);

@@ -91,6 +91,7 @@ TEST(Sounds, unknownSoundNumber_playsNothing)
 TEST(ResultText, successText_fillsTheUpperPaneWithClickableLinks)
 {
     InstallerRun run;
+    run.folder.writeText(QStringLiteral("Installer.cfg"), QStringLiteral("UseDemoMode\n"));
     run.folder.writeText(QStringLiteral("Install Success.txt"),
                          QStringLiteral("Done. See http://example.org/news for more\r\n"
                                         "Write to mailto:me@example.org\r\n"));
@@ -129,7 +130,7 @@ TEST(ResultText, missingText_leavesTheFinalMessageVisible)
 TEST(ResultText, unreadableText_showsAnEmptyPane)
 {
     InstallerRun run;
-    run.folder.makeDir(QStringLiteral("Install Success.txt"));
+    run.folder.makeDir(QStringLiteral("Install Error.txt")); // no script: the run fails
     TMainForm &f = run.start();
     ASSERT_TRUE(run.waitFinished());
     EXPECT_FALSE(f.Memo->isHidden());

@@ -31,26 +31,32 @@ TEST(Splash, picture_sizesTheWindowAndPlacesTheStartLabel)
 {
     InstallerRun run;
     run.folder.writeFile(QStringLiteral("Splash.jpg"), picture(400, 300, "JPG"));
-    run.user->setHook([](TMainForm &) { return true; });
+    int ticks = 0;
+    run.user->setHook([&](TMainForm &f) {
+        if (f.StartLabel->isHidden())
+            return false;
+        if (ticks++ == 0) {
+            EXPECT_EQ(f.OuterWidth(), 404);
+            EXPECT_EQ(f.OuterHeight(), 325);
+            EXPECT_EQ(f.StartLabel->pos(), QPoint(110, 250));
+            EXPECT_EQ(f.Image1->size(), QSize(400, 300));
+            const QSize screen = f.screen()->size();
+            EXPECT_EQ(f.frameGeometry().topLeft(),
+                      QPoint(std::max(0, (screen.width() - 404) / 2),
+                             std::max(0, (screen.height() - 325) / 2)));
+            QTest::mouseClick(f.Image1, Qt::LeftButton); // the picture does not end the splash
+            return true;
+        }
+        EXPECT_FALSE(f.StartLabel->isHidden());
+        return false; // next: the user clicks the start label
+    });
     TMainForm &f = run.start();
-    ASSERT_TRUE(runUntil([&] { return !f.StartLabel->isHidden(); }));
-    EXPECT_EQ(f.OuterWidth(), 404);
-    EXPECT_EQ(f.OuterHeight(), 325);
-    EXPECT_EQ(f.StartLabel->pos(), QPoint(110, 250));
-    EXPECT_EQ(f.Image1->size(), QSize(400, 300));
-    const QSize screen = f.screen()->size();
-    EXPECT_EQ(f.frameGeometry().topLeft(),
-              QPoint(std::max(0, (screen.width() - 404) / 2), std::max(0, (screen.height() - 325) / 2)));
-    run.user->saveScreen(QStringLiteral("splash"));
-
-    QTest::mouseClick(f.Image1, Qt::LeftButton); // the picture does not end the splash
-    QTest::qWait(30);
-    EXPECT_FALSE(f.StartLabel->isHidden());
-    QTest::mouseClick(f.StartLabel, Qt::LeftButton);
     ASSERT_TRUE(run.waitFinished());
+    EXPECT_GE(ticks, 2);
     EXPECT_EQ(f.state().StartKey, 1);
     EXPECT_TRUE(f.Image1->isHidden());
     EXPECT_EQ(f.OuterWidth(), 700);
+    EXPECT_FALSE(run.user->screensSaved().filter(QStringLiteral("splash")).isEmpty());
 }
 
 TEST(Splash, f1_endsTheSplashAndRequestsSlowMode)
@@ -101,8 +107,8 @@ TEST(Splash, fileThatCannotBeRead_reportsTheErrorAndStopsTheStart)
     InstallerRun run;
     run.folder.makeDir(QStringLiteral("Splash.jpg"));
     TMainForm &f = run.start();
+    // The sequence ends at the error: DoInstall returns without reaching its end.
     ASSERT_TRUE(runUntil([] { return !platform::ErrorReport::recorded().isEmpty(); }));
-    QTest::qWait(30);
     EXPECT_TRUE(f.CloseButton->isHidden());
     EXPECT_FALSE(f.installSequenceDone());
 }

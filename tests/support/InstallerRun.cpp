@@ -6,18 +6,22 @@
 
 namespace testsupport {
 
-InstallerRun::InstallerRun(double clockSpeed) : m_clock(clockSpeed) {}
+InstallerRun::InstallerRun(double clockSpeed)
+    : user(std::make_unique<ScriptedUser>()), m_clock(clockSpeed)
+{
+}
 
 InstallerRun::~InstallerRun()
 {
-    user.reset();
+    user->attach(nullptr);
     form.reset();
 }
 
 TMainForm &InstallerRun::start(const QStringList &arguments)
 {
+    user->attach(nullptr);
     form = std::make_unique<TMainForm>(folder.programPath(), arguments);
-    user = std::make_unique<ScriptedUser>(*form);
+    user->attach(form.get());
     form->show();
     form->activateWindow();
     return *form;

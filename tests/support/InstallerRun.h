@@ -20,9 +20,10 @@ public:
     ~InstallerRun();
 
     TempInstallerFolder folder;
-    // Made by start(); the user by start() too, so set its answers after.
-    std::unique_ptr<TMainForm> form;
+    // The user exists from the start (set its answers before start()); the
+    // window is made by start().
     std::unique_ptr<ScriptedUser> user;
+    std::unique_ptr<TMainForm> form;
 
     // Makes and shows the window; the run starts at its activation.
     TMainForm &start(const QStringList &arguments = {});

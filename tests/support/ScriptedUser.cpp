@@ -13,7 +13,7 @@
 
 namespace testsupport {
 
-ScriptedUser::ScriptedUser(TMainForm &form, const QString &screenPrefix)
+ScriptedUser::ScriptedUser(TMainForm *form, const QString &screenPrefix)
     : m_form(form), m_prefix(screenPrefix)
 {
     if (m_prefix.isEmpty()) {
@@ -33,7 +33,8 @@ void ScriptedUser::saveScreen(const QString &name)
                                             .arg(m_prefix)
                                             .arg(m_saved.size() + 1, 2, 10, QLatin1Char('0'))
                                             .arg(name);
-    m_form.grab().save(file);
+    if (m_form)
+        m_form->grab().save(file);
     m_saved.append(file);
 }
 
@@ -41,35 +42,38 @@ static bool shown(const QWidget *w) { return w && !w->isHidden(); }
 
 void ScriptedUser::tick()
 {
-    if (m_hook && m_hook(m_form))
+    if (!m_form)
         return;
-    if (shown(m_form.StartLabel)) {
+    TMainForm &form = *m_form;
+    if (m_hook && m_hook(form))
+        return;
+    if (shown(form.StartLabel)) {
         saveScreen(QStringLiteral("splash"));
         if (m_splashKey != 0)
-            QTest::keyClick(&m_form, Qt::Key(m_splashKey));
+            QTest::keyClick(&form, Qt::Key(m_splashKey));
         else
-            QTest::mouseClick(m_form.StartLabel, Qt::LeftButton);
+            QTest::mouseClick(form.StartLabel, Qt::LeftButton);
         return;
     }
-    if (shown(m_form.YesButton) && shown(m_form.NoButton) && m_answered < m_answers.size()) {
+    if (shown(form.YesButton) && shown(form.NoButton) && m_answered < m_answers.size()) {
         saveScreen(QStringLiteral("question"));
         const bool yes = m_answers.at(m_answered++);
-        (yes ? m_form.YesButton : m_form.NoButton)->click();
+        (yes ? form.YesButton : form.NoButton)->click();
         return;
     }
-    if (shown(m_form.ContinueButton)) {
+    if (shown(form.ContinueButton)) {
         saveScreen(QStringLiteral("configuration"));
-        m_form.ContinueButton->click();
+        form.ContinueButton->click();
         return;
     }
-    if (shown(m_form.CloseButton) && m_form.installSequenceDone() && !m_closing &&
+    if (shown(form.CloseButton) && form.installSequenceDone() && !m_closing &&
         m_closeWay != CloseWay::Stay) {
         m_closing = true;
         saveScreen(QStringLiteral("finished"));
         if (m_closeWay == CloseWay::CloseBox)
-            m_form.close();
+            form.close();
         else
-            m_form.CloseButton->click();
+            form.CloseButton->click();
     }
 }
 

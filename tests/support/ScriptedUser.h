@@ -20,7 +20,9 @@ class ScriptedUser : public QObject {
 public:
     enum class CloseWay { Stay, CloseBox, CloseButton };
 
-    explicit ScriptedUser(TMainForm &form, const QString &screenPrefix = QString());
+    explicit ScriptedUser(TMainForm *form = nullptr, const QString &screenPrefix = QString());
+    // The window to watch (none: the user waits).
+    void attach(TMainForm *form) { m_form = form; }
 
     void answerQuestions(const QList<bool> &answers) { m_answers = answers; }
     void closeWhenFinished(CloseWay way) { m_closeWay = way; }
@@ -37,7 +39,7 @@ public:
 private:
     void tick();
 
-    TMainForm &m_form;
+    TMainForm *m_form;
     QString m_prefix;
     QTimer m_timer;
     QList<bool> m_answers;
