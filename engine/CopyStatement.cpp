@@ -36,7 +36,7 @@ void TMainForm::CopyFileStatement(const QString &argument)
     const QString source = ResolvePath(args.source, false, m_state.AppDir);
     const QString destination = ResolvePath(args.destination, true, m_state.AppDir);
     if (!args.hasWildcards) {
-        CopyOneFile(source + QStringLiteral(" to ") + destination, args.noOverwrite);
+        CopyOneFile(source, destination, args.noOverwrite);
         return;
     }
     const int matches = ListSourceFiles(source);
@@ -48,7 +48,7 @@ void TMainForm::CopyFileStatement(const QString &argument)
         CheckSlowMode();
         // A shown abort question holds the next copy back until it is answered.
         platform::waitUntil([this] { return AYS->isHidden(); });
-        CopyOneFile(m_state.FileList[size_t(i)] + QStringLiteral(" to ") + destination, args.noOverwrite);
+        CopyOneFile(m_state.FileList[size_t(i)], destination, args.noOverwrite);
     }
 }
 
@@ -79,11 +79,14 @@ int TMainForm::ListSourceFiles(const QString &path)
     return count;
 }
 
-void TMainForm::CopyOneFile(const QString &request, bool noOverwrite)
+void TMainForm::CopyOneFile(const QString &source, const QString &destination, bool noOverwrite)
 {
     EngineState &s = m_state;
-    ShowProgressMessage(QStringLiteral("Copy request: ") + request, s.MsgTime);
-    const CopyTarget t = SplitCopyRequest(TrimControl(request));
+    ShowProgressMessage(QStringLiteral("Copy request: ") + source + QStringLiteral(" to ") + destination,
+                        s.MsgTime);
+    // Taken apart as given: the joined request text could hold " to " in the
+    // installer's own folder, or be cut after a completed destination.
+    const CopyTarget t = SplitCopyTarget(TrimControl(source), TrimControl(destination));
     const QString copyText = Quoted(t.sourceName) + QStringLiteral(" to ") + Quoted(t.destination);
 
     ShowProgressMessage(QStringLiteral("Checking that directory ") + Quoted(t.destinationFolder) +

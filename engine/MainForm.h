@@ -69,7 +69,7 @@ public:
     void DoActions();
     void CopyFileStatement(const QString &argument);
     int ListSourceFiles(const QString &path);
-    void CopyOneFile(const QString &request, bool noOverwrite);
+    void CopyOneFile(const QString &source, const QString &destination, bool noOverwrite);
     void DeleteFileStatement(const QString &argument);
     void MkDirStatement(const QString &argument);
     void RmDirStatement(const QString &argument);
