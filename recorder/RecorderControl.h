@@ -21,7 +21,8 @@ enum RecorderFault {
     RecorderFaultRemoveDuringTransfer = 8, /* unplugged half way through a transfer */
     RecorderFaultRefuseIdentification = 9, /* GetDeviceVidPid answers 0 */
     RecorderFaultRefuseVersion = 10,       /* GetDeviceVersion answers 0 */
-    RecorderFaultRefuseTask = 11           /* a transfer task does not start */
+    RecorderFaultRefuseTask = 11,          /* a transfer task does not start */
+    RecorderFaultCutDirectoryData = 12     /* directory data 108 bytes short: its last entry cut */
 };
 
 /* A fault hits the next `count` matching requests (-1: every one). For reply

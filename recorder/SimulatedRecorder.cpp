@@ -215,6 +215,9 @@ void SimulatedRecorder::reply(uint32_t requestCode, uint32_t replyCode, const ui
         replyCode = replyCode == CodeDirectoryData || replyCode == CodeDirectoryEnd
                         ? uint32_t(CodeSuccess)
                         : uint32_t(0x0003);
+    if (replyCode == CodeDirectoryData && length > 108 &&
+        takeFault(RecorderFaultCutDirectoryData, requestCode))
+        length -= 108;
     std::vector<uint8_t> packet = makePacket(replyCode, payload, length);
     if (takeFault(RecorderFaultBadChecksum, requestCode))
         packet[3] ^= 1;

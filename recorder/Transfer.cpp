@@ -1,8 +1,13 @@
 #include "Transfer.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -30,28 +35,28 @@ bool Transfer::start(Job job) {
     std::error_code ec;
     if (fs::is_directory(job.source, ec) || fs::is_directory(job.destination, ec))
         return false;
-    std::FILE *in = std::fopen(job.source.c_str(), "rb");
-    if (!in)
+    const int in = ::open(job.source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
         return false;
-    const int64_t size = int64_t(fs::file_size(job.source, ec));
+    struct stat st {};
     fs::path temporary;
-    std::FILE *out = nullptr;
-    if (job.offset > 0) {
-        out = std::fopen(job.destination.c_str(), "r+b");
-        if (out && (std::fseek(out, long(job.offset), SEEK_SET) != 0 ||
-                    std::fseek(in, long(job.offset), SEEK_SET) != 0)) {
-            std::fclose(out);
-            out = nullptr;
+    int out = -1;
+    if (::fstat(in, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (job.offset > 0) {
+            out = ::open(job.destination.c_str(), O_WRONLY | O_CLOEXEC);
+            if (out >= 0 && (::lseek(out, off_t(job.offset), SEEK_SET) < 0 ||
+                             ::lseek(in, off_t(job.offset), SEEK_SET) < 0)) {
+                ::close(out);
+                out = -1;
+            }
+        } else {
+            temporary = job.destination;
+            temporary += ".pwpart";
+            out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         }
-    } else {
-        temporary = job.destination;
-        temporary += ".pwpart";
-        out = std::fopen(temporary.c_str(), "wb");
     }
-    if (ec || !out) {
-        std::fclose(in);
-        if (out)
-            std::fclose(out);
+    if (out < 0) {
+        ::close(in);
         return false;
     }
     m_cancel = false;
@@ -61,14 +66,15 @@ bool Transfer::start(Job job) {
         m_released = false;
     }
     m_running = true;
-    m_worker = std::thread(&Transfer::run, this, std::move(job), in, out, temporary, size);
+    m_worker =
+        std::thread(&Transfer::run, this, std::move(job), in, out, temporary, int64_t(st.st_size));
     return true;
 }
 
-void Transfer::run(Job job, std::FILE *in, std::FILE *out, fs::path temporary, int64_t size) {
+void Transfer::run(Job job, int in, int out, fs::path temporary, int64_t size) {
     bool ok = copyAll(job, in, out, size);
-    std::fclose(in);
-    ok = std::fclose(out) == 0 && ok;
+    ::close(in);
+    ok = ::close(out) == 0 && ok;
     std::error_code ec;
     if (!temporary.empty()) {
         if (ok)
@@ -85,8 +91,33 @@ void Transfer::run(Job job, std::FILE *in, std::FILE *out, fs::path temporary, i
     postEnd(job.window, job.commandId, ok);
 }
 
-bool Transfer::copyAll(const Job &job, std::FILE *in, std::FILE *out, int64_t size) {
+namespace {
+// One chunk: inside the kernel where the file systems allow it, else through a buffer.
+ssize_t copyChunk(int in, int out, std::vector<char> &buffer, bool &kernelCopy) {
+    if (kernelCopy) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, buffer.size(), 0);
+        if (n >= 0)
+            return n;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            return -1;
+        kernelCopy = false;
+    }
+    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got <= 0)
+        return got;
+    for (ssize_t written = 0; written < got;) {
+        const ssize_t n = ::write(out, buffer.data() + written, size_t(got - written));
+        if (n < 0)
+            return -1;
+        written += n;
+    }
+    return got;
+}
+} // namespace
+
+bool Transfer::copyAll(const Job &job, int in, int out, int64_t size) {
     std::vector<char> buffer(ChunkSize);
+    bool kernelCopy = true;
     int64_t done = job.offset;
     const auto started = std::chrono::steady_clock::now();
     bool halfWayDone = false;
@@ -105,11 +136,11 @@ bool Transfer::copyAll(const Job &job, std::FILE *in, std::FILE *out, int64_t si
         waitWhileHeld(job);
         if (m_cancel || !job.stillPlugged())
             return false;
-        const size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
-        if (got == 0)
-            return !std::ferror(in) && done >= size;
-        if (std::fwrite(buffer.data(), 1, got, out) != got)
+        const ssize_t got = copyChunk(in, out, buffer, kernelCopy);
+        if (got < 0)
             return false;
+        if (got == 0)
+            return done >= size;
         done += int64_t(got);
         m_percent = size > 0 ? int(std::min<int64_t>(done, size) * 100 / size) : 100;
         if (const int64_t speed = m_speed; speed > 0) {

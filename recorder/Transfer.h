@@ -48,8 +48,8 @@ public:
     void wake();
 
 private:
-    void run(Job job, std::FILE *in, std::FILE *out, std::filesystem::path temporary, int64_t size);
-    bool copyAll(const Job &job, std::FILE *in, std::FILE *out, int64_t size);
+    void run(Job job, int in, int out, std::filesystem::path temporary, int64_t size);
+    bool copyAll(const Job &job, int in, int out, int64_t size);
     void waitWhileHeld(const Job &job);
 
     std::thread m_worker;

@@ -1,7 +1,5 @@
 #include "Wire.h"
 
-#include <cstring>
-
 namespace recorder {
 
 uint16_t crc16(const uint8_t *data, size_t length) {
@@ -15,11 +13,11 @@ uint16_t crc16(const uint8_t *data, size_t length) {
 }
 
 std::vector<uint8_t> makePacket(uint32_t code, const uint8_t *payload, size_t length) {
-    std::vector<uint8_t> packet(HeaderSize + length);
+    std::vector<uint8_t> packet(HeaderSize + (payload ? length : 0));
+    for (size_t i = HeaderSize; i < packet.size(); ++i)
+        packet[i] = payload[i - HeaderSize];
     put16(packet.data(), uint32_t(packet.size()));
     put32(packet.data() + 4, code);
-    if (length)
-        std::memcpy(packet.data() + HeaderSize, payload, length);
     put16(packet.data() + 2, crc16(packet.data() + 4, packet.size() - 4));
     return packet;
 }

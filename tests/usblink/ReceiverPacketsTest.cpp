@@ -229,3 +229,22 @@ TEST_F(ReceiverPackets, readDirectory_failedAcknowledgement_endsWithNothingRecei
     EXPECT_EQ(listLength(list), 2);
     FreeEntryList(list);
 }
+
+TEST_F(ReceiverPackets, readDirectory_entryCutShort_repeatsThePayloadsLastByte) {
+    connectReceiver();
+    writeRecorderFile(QStringLiteral("ProgramFiles/a.tap"));
+    recorder.setEntriesPerPacket(2);
+    // Two entries of which only 6 bytes of the second arrive: 120 payload bytes.
+    recorder.injectFault(RecorderFaultCutDirectoryData, PacketCode::ReadDirectory, 1);
+    TDirEntryNode *list = nullptr;
+    int code = -1;
+    ASSERT_TRUE(receiver->ReadDirectory(QStringLiteral("\\ProgramFiles\\"), QStringLiteral("*"), 0,
+                                        list, code));
+    ASSERT_EQ(listLength(list), 2);
+    const auto &cut = list->Next->Entry;
+    const uint8_t last = cut[5]; // payload byte 119: the type byte of a.tap
+    EXPECT_EQ(last, 2);
+    for (size_t i = 6; i < cut.size(); ++i)
+        ASSERT_EQ(cut[i], last) << i;
+    FreeSearchList(list);
+}
