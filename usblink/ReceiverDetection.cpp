@@ -211,37 +211,18 @@ void TTopfieldReceiver::StartNotifyDevice() {
 bool TTopfieldReceiver::QueryVidPid(uint32_t &Vid, uint32_t &Pid) {
     Vid = 0;
     Pid = 0;
-    int tries = FAttemptRetry;
     if (!FConnected)
         return false;
     std::lock_guard guard(FCommandLock);
-    while (FConnected && tries >= 0) {
-        uint32_t vid = 0, pid = 0;
-        if (Call(tfdllex::GetDeviceVidPid, &vid, &pid) != 0) {
-            Vid = vid;
-            Pid = pid;
-            return true;
-        }
-        --tries;
-    }
-    return false;
+    return Retried([&] { return Call(tfdllex::GetDeviceVidPid, &Vid, &Pid) != 0; });
 }
 
 bool TTopfieldReceiver::QueryVersion(uint16_t &Version) {
     Version = 0;
-    int tries = FAttemptRetry;
     if (!FConnected)
         return false;
     std::lock_guard guard(FCommandLock);
-    while (FConnected && tries >= 0) {
-        uint16_t version = 0;
-        if (Call(tfdllex::GetDeviceVersion, &version) != 0) {
-            Version = version;
-            return true;
-        }
-        --tries;
-    }
-    return false;
+    return Retried([&] { return Call(tfdllex::GetDeviceVersion, &Version) != 0; });
 }
 
 void TTopfieldReceiver::SetAttemptRetry(uint8_t Value) {

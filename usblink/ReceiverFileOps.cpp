@@ -47,12 +47,11 @@ bool TTopfieldReceiver::GetFileInfo(const QString &Path, TTopfieldFileInfo &Info
 }
 
 bool TTopfieldReceiver::FileExists(const QString &Path) {
-    const QString full = NormalizePath(Path);
-    const QString parent = withoutTrailingSeparator(PvrExtractFilePath(full));
-    if (parent.isEmpty() || PvrExtractFileName(full).isEmpty())
+    const PathPieces p = SplitPath(Path, false);
+    if (p.parent.isEmpty() || p.name.isEmpty())
         return false;
     TTopfieldFileInfo info;
-    return GetFileInfo(full, info);
+    return GetFileInfo(p.full, info);
 }
 
 bool TTopfieldReceiver::IsDirectoryEmpty(const QString &P) {
@@ -80,66 +79,72 @@ QString TTopfieldReceiver::GetCurrentDir() {
     return AddDrivePrefix(FCurrentDir);
 }
 
-void TTopfieldReceiver::DoMkDir(const QString &Path) {
-    const QString full = withoutTrailingSeparator(NormalizePath(Path));
-    const QString parent = withoutTrailingSeparator(PvrExtractFilePath(full));
-    const QString name = PvrExtractFileName(full);
-    bool made = false;
-    if (!parent.isEmpty() && !name.isEmpty() && !DirExists(full) && DirExists(parent)) {
-        int errorCode = 0;
-        for (int attempt = 0; attempt < RetryCount() && FConnected && !made; ++attempt)
-            made = SendMakeDir(full, errorCode);
+TTopfieldReceiver::PathPieces TTopfieldReceiver::SplitPath(const QString &Path,
+                                                           bool dropTrailingSeparator) const {
+    PathPieces pieces;
+    pieces.full = NormalizePath(Path);
+    if (dropTrailingSeparator)
+        pieces.full = withoutTrailingSeparator(pieces.full);
+    pieces.parent = withoutTrailingSeparator(PvrExtractFilePath(pieces.full));
+    pieces.name = PvrExtractFileName(pieces.full);
+    return pieces;
+}
+
+bool TTopfieldReceiver::Retried(const std::function<bool()> &request) const {
+    for (int attempt = 0; attempt < RetryCount() && FConnected; ++attempt) {
+        if (request())
+            return true;
     }
+    return false;
+}
+
+namespace {
+bool succeeds(const std::function<void()> &operation) {
+    try {
+        operation();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+} // namespace
+
+void TTopfieldReceiver::DoMkDir(const QString &Path) {
+    const PathPieces p = SplitPath(Path, true);
+    int errorCode = 0;
+    const bool made = !p.parent.isEmpty() && !p.name.isEmpty() && !DirExists(p.full) &&
+                      DirExists(p.parent) &&
+                      Retried([&] { return SendMakeDir(p.full, errorCode); });
     if (!made)
         throw EPvrError(PvrErrorCode::DirectoryFailed, QStringLiteral("Can not create directory."));
 }
 
 bool TTopfieldReceiver::MkDir(const QString &Path) {
-    try {
-        DoMkDir(Path);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return succeeds([&] { DoMkDir(Path); });
 }
 
 void TTopfieldReceiver::DoRmDir(const QString &Path) {
-    const QString full = withoutTrailingSeparator(NormalizePath(Path));
-    const QString parent = withoutTrailingSeparator(PvrExtractFilePath(full));
-    const QString name = PvrExtractFileName(full);
-    bool removed = false;
-    if (!parent.isEmpty() && !name.isEmpty() && DirExists(full) && IsDirectoryEmpty(full) &&
-        full != GetCurrentDir().mid(2)) {
-        int errorCode = 0;
-        for (int attempt = 0; attempt < RetryCount() && FConnected && !removed; ++attempt)
-            removed = SendDelete(full, errorCode);
-    }
+    const PathPieces p = SplitPath(Path, true);
+    int errorCode = 0;
+    const bool removed = !p.parent.isEmpty() && !p.name.isEmpty() && DirExists(p.full) &&
+                         IsDirectoryEmpty(p.full) && p.full != GetCurrentDir().mid(2) &&
+                         Retried([&] { return SendDelete(p.full, errorCode); });
     if (!removed)
         throw EPvrError(PvrErrorCode::DirectoryFailed, QStringLiteral("Can not remove directory."));
 }
 
 bool TTopfieldReceiver::RmDir(const QString &Path) {
-    try {
-        DoRmDir(Path);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return succeeds([&] { DoRmDir(Path); });
 }
 
 bool TTopfieldReceiver::DeleteFile(const QString &Path) {
     std::lock_guard guard(FDeleteLock);
-    const QString full = NormalizePath(Path);
-    const QString parent = withoutTrailingSeparator(PvrExtractFilePath(full));
-    if (parent.isEmpty() || PvrExtractFileName(full).isEmpty())
+    const PathPieces p = SplitPath(Path, false);
+    if (p.parent.isEmpty() || p.name.isEmpty())
         return false;
     TTopfieldFileInfo info;
-    if (!GetFileInfo(full, info) || (info.Attr & faReadOnly) != 0)
+    if (!GetFileInfo(p.full, info) || (info.Attr & faReadOnly) != 0)
         return false;
     int errorCode = 0;
-    for (int attempt = 0; attempt < RetryCount() && FConnected; ++attempt) {
-        if (SendDelete(full, errorCode))
-            return true;
-    }
-    return false;
+    return Retried([&] { return SendDelete(p.full, errorCode); });
 }

@@ -40,16 +40,16 @@ int TTopfieldReceiver::FindFirst(const QString &Path, int Attr, TTopfieldSearchR
 
     TDirEntryNode *list = nullptr;
     int code = PvrErrorCode::NotConnected;
-    bool read = false;
-    for (int attempt = 0; attempt < RetryCount() && FConnected; ++attempt) {
-        read = ReadDirectory(dir, mask, excludeAttr, list, code);
-        if (read)
-            break;
+    // The nodes a failed try leaves behind are released before the next.
+    const bool read = Retried([&] {
         FreeEntryList(list);
         list = nullptr;
-    }
-    if (!read)
+        return ReadDirectory(dir, mask, excludeAttr, list, code);
+    });
+    if (!read) {
+        FreeEntryList(list);
         return code;
+    }
 
     bool found = false;
     try {

@@ -153,6 +153,15 @@ private:
     bool SendRequest(uint32_t Code, const QByteArray &Payload);
     int ReadReply(uint8_t *Buffer, int Most);
     int RetryCount() const { return int(FAttemptRetry) + 1; }
+    // Tries a request AttemptRetry + 1 times while connected, until one succeeds.
+    bool Retried(const std::function<bool()> &request) const;
+
+    // Full: the canonical path; Parent: its folder without a closing '\'
+    // (the root stays "\"); Name: its last component.
+    struct PathPieces {
+        QString full, parent, name;
+    };
+    PathPieces SplitPath(const QString &Path, bool dropTrailingSeparator) const;
 
     std::unique_ptr<platform::MessageWindow> FWindow;
 };

@@ -80,13 +80,8 @@ TEST_F(ReceiverDetection, timerTickWithoutRecorder_doesNotAskForArrival) {
 TEST_F(ReceiverDetection, startNotifyDevice_faultsRaisedInOrder) {
     makeReceiver();
     receiver->StartNotifyDevice();
-    try {
-        receiver->StartNotifyDevice();
-        FAIL() << "a second start must raise";
-    } catch (const EPvrError &e) {
-        EXPECT_EQ(e.errorCode(), 0xF00002);
-        EXPECT_EQ(e.message(), QStringLiteral("Device notification is already started."));
-    }
+    expectPvrError([&] { receiver->StartNotifyDevice(); }, 0xF00002,
+                   "Device notification is already started.");
 }
 
 TEST_F(ReceiverDetection, withoutLibrary_constructsAndRaisesOnStart) {
@@ -96,26 +91,14 @@ TEST_F(ReceiverDetection, withoutLibrary_constructsAndRaisesOnStart) {
     EXPECT_FALSE(tfdllex::IsTFDLLLoaded());
     // The library is tested before the window.
     receiver->FHandle = nullptr;
-    try {
-        receiver->StartNotifyDevice();
-        FAIL() << "StartNotifyDevice must raise without the library";
-    } catch (const EPvrError &e) {
-        EXPECT_EQ(e.errorCode(), 0xF00004);
-        EXPECT_EQ(e.message(), QStringLiteral("TFDLL.DLL not found."));
-    }
+    expectPvrError([&] { receiver->StartNotifyDevice(); }, 0xF00004, "TFDLL.DLL not found.");
     receiver->FHandle = receiver->window()->handle();
 }
 
 TEST_F(ReceiverDetection, missingWindow_raisesInvalidHandle) {
     makeReceiver();
     receiver->FHandle = nullptr;
-    try {
-        receiver->StartNotifyDevice();
-        FAIL() << "StartNotifyDevice must raise without a window";
-    } catch (const EPvrError &e) {
-        EXPECT_EQ(e.errorCode(), 6);
-        EXPECT_EQ(e.message(), QStringLiteral("Handle is not assigned."));
-    }
+    expectPvrError([&] { receiver->StartNotifyDevice(); }, 6, "Handle is not assigned.");
     EXPECT_FALSE(receiver->FNotifyStarted);
     receiver->FHandle = receiver->window()->handle();
 }

@@ -128,13 +128,8 @@ TEST_F(ReceiverFileOps, mkDir_makesOnlyTheLastLevel) {
     EXPECT_FALSE(receiver->MkDir(QStringLiteral("#:\\")));
     EXPECT_FALSE(receiver->MkDir(QStringLiteral("#:")));
     EXPECT_EQ(requests(PacketCode::MakeDirectory), 0);
-    try {
-        receiver->DoMkDir(QStringLiteral("#:\\a\\b"));
-        FAIL() << "DoMkDir must raise";
-    } catch (const EPvrError &e) {
-        EXPECT_EQ(e.errorCode(), 0xF00003);
-        EXPECT_EQ(e.message(), QStringLiteral("Can not create directory."));
-    }
+    expectPvrError([&] { receiver->DoMkDir(QStringLiteral("#:\\a\\b")); }, 0xF00003,
+                   "Can not create directory.");
 }
 
 TEST_F(ReceiverFileOps, rmDir_removesOnlyEmptyDirectories) {
@@ -154,13 +149,8 @@ TEST_F(ReceiverFileOps, rmDir_removesOnlyEmptyDirectories) {
     EXPECT_FALSE(receiver->RmDir(QStringLiteral("#:\\")));
     EXPECT_FALSE(receiver->RmDir(QStringLiteral("#:\\Missing")));
     EXPECT_EQ(requests(PacketCode::Delete), 0);
-    try {
-        receiver->DoRmDir(QStringLiteral("#:\\HasDir"));
-        FAIL() << "DoRmDir must raise";
-    } catch (const EPvrError &e) {
-        EXPECT_EQ(e.errorCode(), 0xF00003);
-        EXPECT_EQ(e.message(), QStringLiteral("Can not remove directory."));
-    }
+    expectPvrError([&] { receiver->DoRmDir(QStringLiteral("#:\\HasDir")); }, 0xF00003,
+                   "Can not remove directory.");
 }
 
 TEST_F(ReceiverFileOps, isDirectoryEmpty_passesOverDotDotOnly) {

@@ -112,6 +112,17 @@ void RecorderTest::recordEvents() {
     receiver->OnCopyFileFailed = record("CopyFileFailed");
 }
 
+void RecorderTest::expectPvrError(const std::function<void()> &operation, int code,
+                                  const char *message) {
+    try {
+        operation();
+        ADD_FAILURE() << "no EPvrError was raised; expected: " << message;
+    } catch (const EPvrError &e) {
+        EXPECT_EQ(e.errorCode(), code);
+        EXPECT_EQ(e.message(), QString::fromLatin1(message));
+    }
+}
+
 bool RecorderTest::waitFor(const std::function<bool()> &condition, double seconds) {
     // Some conditions (a transfer's percentage) change without an event, so
     // the wait wakes every few real milliseconds to look again.

@@ -59,6 +59,10 @@ protected:
 
     // Records every event of the receiver by its name, in order.
     void recordEvents();
+    // The operation must raise EPvrError with this code and message.
+    static void expectPvrError(const std::function<void()> &operation, int code,
+                               const char *message);
+
     // Handles events until the condition holds (a failing test rather than a hang).
     bool waitFor(const std::function<bool()> &condition, double seconds = 20.0);
 
