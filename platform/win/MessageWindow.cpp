@@ -132,9 +132,11 @@ bool MessageWindow::event(QEvent *event) {
 }
 
 void MessageWindow::timerEvent(QTimerEvent *event) {
+    // The handler may kill or set timers, so the id is found before the tick is sent.
     for (const auto &[id, timer] : m_timers) {
         if (timer.qtId == event->timerId()) {
-            send(PW_WM_TIMER, id, 0);
+            const uintptr_t tickId = id;
+            send(PW_WM_TIMER, tickId, 0);
             return;
         }
     }

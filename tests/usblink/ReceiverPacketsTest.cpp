@@ -248,3 +248,28 @@ TEST_F(ReceiverPackets, readDirectory_entryCutShort_repeatsThePayloadsLastByte) 
         ASSERT_EQ(cut[i], last) << i;
     FreeSearchList(list);
 }
+
+TEST_F(ReceiverPackets, requestsCannotReachOutsideTheRecordersDisk) {
+    connectReceiver();
+    folder.writeFile(QStringLiteral("outside.txt"), "keep");
+    folder.makeDir(QStringLiteral("outdir"));
+    int code = -1;
+    for (const char *path : {"\\..\\outside.txt", "\\ProgramFiles/../../outside.txt",
+                             "\\.\\..\\outside.txt", "..\\outside.txt"}) {
+        EXPECT_FALSE(receiver->SendDelete(QString::fromLatin1(path), code)) << path;
+        EXPECT_FALSE(receiver->SendMakeDir(QString::fromLatin1(path) + QStringLiteral("x"), code));
+    }
+    EXPECT_FALSE(receiver->SendDelete(QStringLiteral("\\..\\outdir"), code));
+    TDirEntryNode *list = nullptr;
+    EXPECT_FALSE(
+        receiver->ReadDirectory(QStringLiteral("\\..\\"), QStringLiteral("*"), 0, list, code));
+    FreeEntryList(list);
+    EXPECT_EQ(folder.readFile(QStringLiteral("outside.txt")), "keep");
+    EXPECT_TRUE(folder.exists(QStringLiteral("outdir")));
+    EXPECT_FALSE(folder.exists(QStringLiteral("outside.txtx")));
+    // A transfer to such a path does not start.
+    folder.writeFile(QStringLiteral("PC/a"), "x");
+    EXPECT_FALSE(receiver->CopyFile(folder.filePath(QStringLiteral("PC/a")),
+                                    QStringLiteral("#:\\ProgramFiles/../../evil")));
+    EXPECT_FALSE(folder.exists(QStringLiteral("evil")));
+}

@@ -207,3 +207,13 @@ TEST_F(ReceiverSearch, recordGivenUpWithoutFindClose_releasesItsListing) {
     }
     EXPECT_EQ(TDirEntryNode::liveNodes(), before);
 }
+
+TEST_F(ReceiverSearch, latin1NamesOnTheWire_areTheDisksNames) {
+    writeRecorderFile(QStringLiteral("ProgramFiles/Caf\u00e9.tap"));
+    writeRecorderFile(QStringLiteral("ProgramFiles/\u4e2d.tap")); // no 8-bit form: not listed
+    EXPECT_EQ(names(QStringLiteral("#:\\ProgramFiles\\C*.tap"), 0),
+              QStringList({QStringLiteral("Caf\u00e9.tap")}));
+    EXPECT_TRUE(receiver->DeleteFile(QStringLiteral("#:\\ProgramFiles\\Caf\u00e9.tap")));
+    EXPECT_FALSE(QFile::exists(diskPath(QStringLiteral("ProgramFiles/Caf\u00e9.tap"))));
+    EXPECT_EQ(names(QStringLiteral("#:\\ProgramFiles\\*.tap"), faAnyFile).size(), 5);
+}

@@ -3,6 +3,7 @@
 #include "platform/core/ErrorReport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <functional>
 
 namespace {
@@ -186,4 +187,17 @@ TEST_F(Tfdllex, missingDetectionEntries_recorderIsNotFound) {
         EXPECT_EQ(platform::ErrorReport::recorded(),
                   QStringList({QStringLiteral("Can not connect to Receiver.")}));
     }
+}
+
+TEST_F(Tfdllex, standInDefaults_diskBesideTheLibraryAndPluggedIn) {
+    receiver = std::make_unique<TTopfieldReceiver>(nullptr);
+    ASSERT_TRUE(recorder.bind(tfdllex::TFDLLHandle));
+    EXPECT_EQ(recorder.isPlugged(), 1);
+    char disk[1024] = {};
+    recorder.getDiskFolder(disk, sizeof disk);
+    EXPECT_EQ(QFileInfo(QString::fromLocal8Bit(disk)).canonicalFilePath(),
+              QFileInfo(folder.filePath(QStringLiteral("Recorder"))).canonicalFilePath());
+    // The default disk has the recorder's top folders, so the communication check finds one.
+    receiver->StartNotifyDevice();
+    EXPECT_TRUE(receiver->DirectoryExists(QStringLiteral("\\ProgramFiles")));
 }
