@@ -55,6 +55,14 @@ void TTopfieldReceiver::ReleaseCopyLocks() {
     FCopyLock.unlock();
 }
 
+void TTopfieldReceiver::AbandonTransfer() {
+    // A transfer cut off by the loss of the recorder ends here as failed, with
+    // its locks given back, so that a wait for its end always ends; the
+    // library's late end notice then finds no transfer and is not acted on.
+    if (FCopying)
+        EndTransfer(false);
+}
+
 void TTopfieldReceiver::EndTransfer(bool Success) {
     FCopying = false;
     ReleaseCopyLocks();

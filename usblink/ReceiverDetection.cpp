@@ -125,8 +125,8 @@ void TTopfieldReceiver::WMCommand(WindowMessage &Message) {
             FVid = 0;
             FPid = 0;
             FVersion = 0;
-            FCopying = false;
             FConnected = false;
+            AbandonTransfer();
             throw EPvrError(PvrErrorCode::NotConnected,
                             QStringLiteral("Can not connect to Receiver."));
         }
@@ -136,20 +136,12 @@ void TTopfieldReceiver::WMCommand(WindowMessage &Message) {
         return;
     }
     case ReceiverCommand::DeviceRemoved: {
-        const bool wasCopying = FCopying;
         FConnected = false;
         FVid = 0;
         FPid = 0;
         FVersion = 0;
-        FCopying = false;
         Message.result = 1;
-        // A transfer cut off by the removal ends here as failed, with its
-        // locks given back; the library's late end notice then finds no
-        // transfer and is not acted on.
-        if (wasCopying) {
-            ReleaseCopyLocks();
-            Fire(OnCopyFileFailed);
-        }
+        AbandonTransfer();
         Fire(OnDeviceRemoved);
         if (FTimerID == 0)
             StartPollingTimer();

@@ -146,6 +146,7 @@ private:
     void StartPollingTimer();
     void Fire(const TNotifyEvent &event);
     void EndTransfer(bool Success);
+    void AbandonTransfer();
     void ReleaseCopyLocks();
 
     // One request and its reply of at most 16 bytes, answered with $0002 on success.

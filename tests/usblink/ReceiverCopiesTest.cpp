@@ -1,5 +1,6 @@
 #include "RecorderFixture.h"
 
+#include "platform/core/ErrorReport.h"
 #include "platform/core/Waits.h"
 
 #include <QCryptographicHash>
@@ -259,4 +260,22 @@ TEST_F(ReceiverCopies, largeSparseFile_copiesExactlyBothWays) {
     ASSERT_TRUE(copy(QStringLiteral("#:\\ProgramFiles\\large"), pc(QStringLiteral("large.back"))));
     EXPECT_EQ(events, succeeded);
     EXPECT_EQ(digest(pc(QStringLiteral("large.back"))), expected);
+}
+
+TEST_F(ReceiverCopies, failedIdentificationDuringTransfer_endsTheCopyAsFailed) {
+    folder.writeFile(QStringLiteral("PC/big"), pattern(4 << 20));
+    recorder.holdTransferAt(50);
+    ASSERT_TRUE(
+        receiver->CopyFile(pc(QStringLiteral("big")), QStringLiteral("#:\\ProgramFiles\\big")));
+    recorder.injectFault(RecorderFaultRefuseIdentification, 0, -1);
+    receiver->window()->send(PW_WM_COMMAND, ReceiverCommand::DeviceArrived, 0);
+    EXPECT_EQ(platform::ErrorReport::recorded(),
+              QStringList({QStringLiteral("Can not connect to Receiver.")}));
+    EXPECT_EQ(events, failed);
+    EXPECT_FALSE(receiver->FCopying);
+    EXPECT_TRUE(locksFree());
+    recorder.releaseTransfer();
+    ASSERT_TRUE(waitFor([&] { return !recorder.transferRunning(); }));
+    platform::processPendingEvents();
+    EXPECT_EQ(events, failed);
 }
