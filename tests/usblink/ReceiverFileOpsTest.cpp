@@ -1,0 +1,179 @@
+#include "RecorderFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+class ReceiverFileOps : public RecorderTest {
+protected:
+    void SetUp() override {
+        RecorderTest::SetUp();
+        connectReceiver();
+        writeRecorderFile(QStringLiteral("ProgramFiles/abc.tap"));
+        writeRecorderFile(QStringLiteral("ProgramFiles/locked.tap"));
+        recorder.setAttributes("\\ProgramFiles\\locked.tap", faReadOnly);
+        makeRecorderDir(QStringLiteral("ProgramFiles/Settings"));
+        makeRecorderDir(QStringLiteral("Gone"));
+        writeRecorderFile(QStringLiteral("Plain"));
+        recorder.resetCounters();
+    }
+    long requests(uint32_t code) const { return recorder.requestCount(code); }
+    bool onDisk(const QString &relative) const { return QFileInfo::exists(diskPath(relative)); }
+};
+} // namespace
+
+TEST_F(ReceiverFileOps, directoryExists_table) {
+    struct Case {
+        const char *path;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"#:\\ProgramFiles", true},
+        {"\\ProgramFiles", true},
+        {"#:\\ProgramFiles\\", false},
+        {"#:", false},
+        {"", false},
+        {"#:\\Plain", false},
+        {"#:\\Prog*", true},
+        {"#:\\ProgramFiles\\Settings", true},
+        {"#:\\ProgramFiles\\abc.tap", false},
+        {"#:\\Missing\\x", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(receiver->DirectoryExists(QString::fromLatin1(c.path)), c.expected) << c.path;
+}
+
+TEST_F(ReceiverFileOps, rootExists_withoutExchangeEvenWhenNotConnected) {
+    EXPECT_TRUE(receiver->DirectoryExists(QStringLiteral("#:\\")));
+    EXPECT_TRUE(receiver->DirectoryExists(QStringLiteral("\\")));
+    EXPECT_EQ(recorder.callCount("UsbCommandSend"), 0);
+    recorder.setPlugged(0);
+    ASSERT_TRUE(waitFor([&] { return !receiver->FConnected; }));
+    EXPECT_TRUE(receiver->DirectoryExists(QStringLiteral("#:\\")));
+    EXPECT_FALSE(receiver->DirectoryExists(QStringLiteral("#:\\ProgramFiles")));
+    EXPECT_FALSE(receiver->FileExists(QStringLiteral("#:\\ProgramFiles\\abc.tap")));
+    EXPECT_FALSE(receiver->DeleteFile(QStringLiteral("#:\\ProgramFiles\\abc.tap")));
+    EXPECT_FALSE(receiver->MkDir(QStringLiteral("#:\\ProgramFiles\\New")));
+    EXPECT_FALSE(receiver->RmDir(QStringLiteral("#:\\Gone")));
+    EXPECT_EQ(recorder.callCount("UsbCommandSend"), 0);
+}
+
+TEST_F(ReceiverFileOps, fileExists_table) {
+    struct Case {
+        const char *path;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"#:\\ProgramFiles\\abc", true},
+        {"#:\\ProgramFiles\\abc.tap", true},
+        {"#:\\ProgramFiles\\*.tap", true},
+        {"#:\\ProgramFiles\\Settings", false},
+        {"#:\\ProgramFiles\\", false},
+        {"#:\\", false},
+        {"#:", false},
+        {"#:\\ProgramFiles\\abc.TAP", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(receiver->FileExists(QString::fromLatin1(c.path)), c.expected) << c.path;
+}
+
+TEST_F(ReceiverFileOps, getFileInfo_fillsFromTheFirstMatchingFile) {
+    TTopfieldFileInfo info;
+    ASSERT_TRUE(receiver->GetFileInfo(QStringLiteral("#:\\ProgramFiles\\locked.*"), info));
+    EXPECT_EQ(info.Name, QStringLiteral("locked.tap"));
+    EXPECT_EQ(info.Size, 4);
+    EXPECT_EQ(info.Attr, faReadOnly);
+    EXPECT_NE(info.Time, 0);
+    EXPECT_FALSE(receiver->GetFileInfo(QStringLiteral("#:\\ProgramFiles\\Settings"), info));
+    EXPECT_TRUE(info.Name.isEmpty());
+    EXPECT_EQ(info.Size, 0);
+}
+
+TEST_F(ReceiverFileOps, deleteFile_refusesReadOnlyFilesAndDirectories) {
+    EXPECT_FALSE(receiver->DeleteFile(QStringLiteral("#:\\ProgramFiles\\locked.tap")));
+    EXPECT_FALSE(receiver->DeleteFile(QStringLiteral("#:\\ProgramFiles\\Settings")));
+    EXPECT_FALSE(receiver->DeleteFile(QStringLiteral("#:\\ProgramFiles\\missing.tap")));
+    EXPECT_FALSE(receiver->DeleteFile(QStringLiteral("#:\\ProgramFiles\\")));
+    EXPECT_EQ(requests(PacketCode::Delete), 0);
+    EXPECT_TRUE(onDisk(QStringLiteral("ProgramFiles/locked.tap")));
+
+    EXPECT_TRUE(receiver->DeleteFile(QStringLiteral("#:\\ProgramFiles\\abc.tap")));
+    EXPECT_EQ(requests(PacketCode::Delete), 1);
+    EXPECT_FALSE(onDisk(QStringLiteral("ProgramFiles/abc.tap")));
+}
+
+TEST_F(ReceiverFileOps, refusedRequests_triedAttemptRetryPlusOneTimes) {
+    recorder.injectFault(RecorderFaultRefuseRequest, PacketCode::Delete, -1);
+    EXPECT_FALSE(receiver->DeleteFile(QStringLiteral("#:\\ProgramFiles\\abc.tap")));
+    EXPECT_EQ(requests(PacketCode::Delete), 4);
+    EXPECT_FALSE(receiver->RmDir(QStringLiteral("#:\\Gone")));
+    EXPECT_EQ(requests(PacketCode::Delete), 8);
+    recorder.injectFault(RecorderFaultWrongReplyCode, PacketCode::MakeDirectory, -1);
+    receiver->SetAttemptRetry(1);
+    EXPECT_FALSE(receiver->MkDir(QStringLiteral("#:\\New")));
+    EXPECT_EQ(requests(PacketCode::MakeDirectory), 2);
+    // A request refused once succeeds on the next try.
+    recorder.clearFaults();
+    recorder.injectFault(RecorderFaultRefuseRequest, PacketCode::Delete, 1);
+    EXPECT_TRUE(receiver->DeleteFile(QStringLiteral("#:\\ProgramFiles\\abc.tap")));
+}
+
+TEST_F(ReceiverFileOps, mkDir_makesOnlyTheLastLevel) {
+    EXPECT_TRUE(receiver->MkDir(QStringLiteral("#:\\ProgramFiles\\New\\")));
+    EXPECT_EQ(recorder.lastPayload().mid(2), QByteArray("\\ProgramFiles\\New", 18));
+    EXPECT_TRUE(QFileInfo(diskPath(QStringLiteral("ProgramFiles/New"))).isDir());
+    recorder.resetCounters();
+    EXPECT_FALSE(receiver->MkDir(QStringLiteral("#:\\ProgramFiles\\New")));
+    EXPECT_FALSE(receiver->MkDir(QStringLiteral("#:\\a\\b")));
+    EXPECT_FALSE(receiver->MkDir(QStringLiteral("#:\\")));
+    EXPECT_FALSE(receiver->MkDir(QStringLiteral("#:")));
+    EXPECT_EQ(requests(PacketCode::MakeDirectory), 0);
+    expectPvrError([&] { receiver->DoMkDir(QStringLiteral("#:\\a\\b")); }, 0xF00003,
+                   "Can not create directory.");
+}
+
+TEST_F(ReceiverFileOps, rmDir_removesOnlyEmptyDirectories) {
+    EXPECT_TRUE(receiver->RmDir(QStringLiteral("#:\\Gone")));
+    EXPECT_EQ(requests(PacketCode::Delete), 1);
+    EXPECT_EQ(recorder.lastPayload(), QByteArray("\\Gone", 6));
+    EXPECT_FALSE(onDisk(QStringLiteral("Gone")));
+
+    makeRecorderDir(QStringLiteral("HasHidden"));
+    writeRecorderFile(QStringLiteral("HasHidden/.x"));
+    recorder.setAttributes("\\HasHidden\\.x", faHidden);
+    makeRecorderDir(QStringLiteral("HasDir/Empty"));
+    recorder.resetCounters();
+    EXPECT_FALSE(receiver->RmDir(QStringLiteral("#:\\HasHidden")));
+    EXPECT_FALSE(receiver->RmDir(QStringLiteral("#:\\HasDir")));
+    EXPECT_FALSE(receiver->RmDir(QStringLiteral("#:\\Plain")));
+    EXPECT_FALSE(receiver->RmDir(QStringLiteral("#:\\")));
+    EXPECT_FALSE(receiver->RmDir(QStringLiteral("#:\\Missing")));
+    EXPECT_EQ(requests(PacketCode::Delete), 0);
+    expectPvrError([&] { receiver->DoRmDir(QStringLiteral("#:\\HasDir")); }, 0xF00003,
+                   "Can not remove directory.");
+}
+
+TEST_F(ReceiverFileOps, isDirectoryEmpty_passesOverDotDotOnly) {
+    EXPECT_TRUE(receiver->IsDirectoryEmpty(QStringLiteral("\\Gone")));
+    EXPECT_TRUE(receiver->IsDirectoryEmpty(QStringLiteral("\\Gone\\")));
+    EXPECT_FALSE(receiver->IsDirectoryEmpty(QStringLiteral("\\ProgramFiles")));
+    EXPECT_FALSE(receiver->IsDirectoryEmpty(QStringLiteral("\\")));
+    EXPECT_EQ(receiver->GetCurrentDir(), QStringLiteral("#:\\"));
+}
+
+TEST_F(ReceiverFileOps, mkDirAndRmDir_turnConversionErrorsIntoFalse) {
+    makeRecorderDir(QStringLiteral("Bad"));
+    recorder.setEntryStamp("\\Bad", tfdllex::MakeMjd(2024, 1, 1), 0, 61, 0);
+    EXPECT_FALSE(receiver->RmDir(QStringLiteral("#:\\Bad")));
+    EXPECT_FALSE(receiver->MkDir(QStringLiteral("#:\\Bad\\x")));
+    EXPECT_THROW(receiver->DirectoryExists(QStringLiteral("#:\\Bad")), EConvertError);
+    // The delete lock is given back on the way out.
+    EXPECT_THROW(receiver->DeleteFile(QStringLiteral("#:\\Bad")), EConvertError);
+    bool locked = true;
+    std::thread([&] {
+        locked = !receiver->FDeleteLock.try_lock();
+        if (!locked)
+            receiver->FDeleteLock.unlock();
+    }).join();
+    EXPECT_FALSE(locked);
+}
