@@ -17,11 +17,13 @@
 
 namespace {
 
-// A design font: the named family at a character height in pixels, or the
-// system's sans font at that height where the family is not installed.
+// A design font: the named family at a character height in pixels. Where it
+// is not installed, a condensed sans of similar width keeps the captions
+// inside the design sizes, then the system's sans font.
 QFont designFont(const QString &family, int pixels, bool bold = false)
 {
-    QFont font(family);
+    QFont font;
+    font.setFamilies({family, QStringLiteral("DejaVu Sans Condensed")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixels);
     font.setBold(bold);

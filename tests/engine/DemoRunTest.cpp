@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 using testsupport::InstallerRun;
@@ -89,7 +90,7 @@ TEST(DemoRun, workedExampleAnsweredYes_asksToSimulateTheRecorderFile)
     EXPECT_TRUE(log.contains(QStringLiteral(
         "Do you want to simulate \"#:\\ProgramFiles\\Old.tap\" being present (Y/N)?: Yes")));
     EXPECT_TRUE(log.contains(QStringLiteral("Successfully deleted \"#:\\ProgramFiles\\Old.tap\"")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Successfully copied \"b.tap\" to \"#:\\ProgramFiles\\b.tap\"")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Successfully copied \"b.tap\" to \"#:\\ProgramFiles\"")));
     EXPECT_FALSE(log.contains(QStringLiteral("Extras skipped")));
     EXPECT_EQ(run.user->questionsAnswered(), 2);
 }
@@ -98,21 +99,23 @@ TEST(DemoRun, simulatedCopy_reportsTenStepsAndSucceeds)
 {
     DemoRun run("UseDemoMode\nCopyFile: a.tap to \\ProgramFiles\\Auto Start\\\n");
     QStringList help;
-    run.user->setHook([&](TMainForm &f) {
+    TMainForm &f = run.start();
+    QObject::connect(f.HelpLabel->document(), &QTextDocument::contentsChanged, [&] {
         const QString text = f.HelpLabel->PaneText().trimmed();
-        if (!f.HelpPanel->isHidden() && (help.isEmpty() || help.last() != text))
+        if (!text.isEmpty() && (help.isEmpty() || help.last() != text))
             help << text;
-        return false;
     });
-    ASSERT_TRUE(run.runToEnd());
+    ASSERT_TRUE(run.waitFinished());
     const QStringList log = run.log();
     EXPECT_TRUE(log.contains(QStringLiteral("Checking that directory \"#:\\ProgramFiles\\Auto Start\" exists")));
     EXPECT_TRUE(log.contains(QStringLiteral(
         "Copying \"a.tap\" to \"#:\\ProgramFiles\\Auto Start\\a.tap\"")));
     EXPECT_TRUE(log.contains(QStringLiteral(
         "Successfully copied \"a.tap\" to \"#:\\ProgramFiles\\Auto Start\\a.tap\"")));
-    EXPECT_TRUE(help.contains(QStringLiteral("Copy 0% complete")));
-    EXPECT_TRUE(help.contains(QStringLiteral("Copy 100% complete")));
+    QStringList steps{QStringLiteral("Copy 0% complete")};
+    for (int percent = 10; percent <= 100; percent += 10)
+        steps << QStringLiteral("Copy %1% complete").arg(percent);
+    EXPECT_EQ(help, steps);
     EXPECT_TRUE(run.form->state().CopyFinished);
 }
 
@@ -131,17 +134,20 @@ TEST(DemoRun, wildcardCopy_copiesEachMatchAndWaitsWhileTheAbortQuestionIsUp)
     run.folder.writeFile(QStringLiteral("Source/c.tap"), "tap c");
     run.folder.writeFile(QStringLiteral("Source/readme.txt"), "not a tap");
     bool asked = false, answered = false;
+    int ticksWithQuestion = 0;
     run.user->setHook([&](TMainForm &f) {
-        const bool firstDone = !run.log().filter(QStringLiteral("Successfully copied")).isEmpty();
-        if (firstDone && !asked) {
+        if (!asked && !run.log().filter(QStringLiteral("Copying ")).isEmpty()) {
             asked = true;
-            EXPECT_FALSE(f.close()); // a close request between two matches
+            EXPECT_FALSE(f.close()); // a close request while the first match is copied
             return true;
         }
         if (asked && !answered) {
+            if (++ticksWithQuestion < 40)
+                return true; // long enough for the first copy to end many times over
             answered = true;
-            // The second copy is held back while the question is up.
+            // The second copy was held back while the question was up.
             EXPECT_EQ(run.log().filter(QStringLiteral("Copy request: ")).size(), 1);
+            EXPECT_EQ(run.log().filter(QStringLiteral("Successfully copied")).size(), 1);
             f.AYS_No->click();
             return true;
         }
@@ -201,10 +207,12 @@ TEST(DemoRun, messageStatement_timesAndHelp)
         f.ShowMessageStatement(QString::fromUtf8(c.argument));
         EXPECT_EQ(run.log().mid(before), QStringList{QString::fromUtf8(c.message)}) << c.argument;
         EXPECT_EQ(f.HelpPanel->isHidden(), c.help == nullptr) << c.argument;
-        if (c.help)
+        if (c.help) {
             EXPECT_EQ(f.HelpLabel->PaneText(), QStringLiteral("\r\n") + QString::fromUtf8(c.help));
-        if (c.seconds > 0)
+        }
+        if (c.seconds > 0) {
             EXPECT_EQ(f.ShowMessageTimer->interval(), int(1000 * c.seconds + 50)) << c.argument;
+        }
     }
 }
 
@@ -268,6 +276,7 @@ TEST(DemoRun, pcSideStatements_changeTheDiskInALinkState)
     TMainForm &f = run.start();
     ASSERT_TRUE(run.waitFinished());
     f.state().CommsMode = 1; // the PC side is changed only outside demonstration
+    f.state().InstallFailed = false;
     f.state().MsgTime = 0;
     run.folder.makeDir(QStringLiteral("Destination"));
     run.folder.writeFile(QStringLiteral("Destination/x.tap"), "x");

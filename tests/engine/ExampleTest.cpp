@@ -1,0 +1,51 @@
+// The bundled example installations run from start to finish.
+#include "engine/MainForm.h"
+#include "engine/RichEditWithLinks.h"
+#include "tests/support/InstallerRun.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using testsupport::InstallerRun;
+
+namespace {
+// Copies a laid-out example installation (the build's bin/examples/<name>) into the run's folder.
+void copyExample(const QString &name, const InstallerRun &run)
+{
+    const QString from = testsupport::binDir() + QStringLiteral("/examples/") + name;
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString relative = QDir(from).relativeFilePath(file);
+        if (relative != QStringLiteral("Pellwix"))
+            run.folder.writeFile(relative, [&] {
+                QFile f(file);
+                f.open(QIODevice::ReadOnly);
+                return f.readAll();
+            }());
+    }
+}
+} // namespace
+
+TEST(Example, demo_runsToItsSuccessText)
+{
+    InstallerRun run;
+    copyExample(QStringLiteral("Demo"), run);
+    ASSERT_TRUE(run.folder.exists(QStringLiteral("Installer.cfg")));
+    run.user->answerQuestions({true, true});
+    run.user->closeWhenFinished(testsupport::ScriptedUser::CloseWay::CloseBox);
+    TMainForm &f = run.start();
+    ASSERT_TRUE(run.waitFinished(60000));
+    const QStringList log = run.log();
+    EXPECT_FALSE(f.state().InstallFailed) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("The demonstration completed satisfactorily")));
+    EXPECT_EQ(log.filter(QStringLiteral("Copy request: ")).size(), 5);
+    EXPECT_EQ(log.filter(QStringLiteral("Successfully copied \"Demo.ini\"")).size(), 1);
+    EXPECT_FALSE(f.Memo->isHidden());
+    ASSERT_TRUE(testsupport::runUntil([&] { return !f.isVisible(); }));
+    EXPECT_EQ(run.logFile(QStringLiteral("Demo TAP")).value(0),
+              QStringLiteral("Log file for installation of Demo TAP"));
+}
