@@ -64,6 +64,13 @@ public:
     // The script.
     bool ReadConfigFile(const QString &fileName);
     bool CompileStatements();
+    void SelectConfigFile(QString &fileName);
+
+    // The settings file and the configuration screens.
+    void ReadSettings();
+    void WriteSettings();
+    void ShowCommsScreen();
+    void ShowFtpScreen();
 
     // The program run and its statements.
     void DoActions();
