@@ -1,0 +1,327 @@
+#include "platform/ini/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <limits>
+#include <optional>
+
+namespace platform {
+
+namespace {
+
+bool hasLineBreak(const QString &text) {
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+bool isAscii(const QByteArray &bytes) {
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+bool isValidUtf8(const QByteArray &bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    Q_UNUSED(text);
+    return !utf8.hasError();
+}
+
+// Qt reaches Windows-1252 through ICU; a Qt without ICU gets Latin-1, which
+// differs only in the printable characters of 0x80 to 0x9F.
+QString decodeWindows1252(const QByteArray &bytes) {
+    QStringDecoder ansi("windows-1252");
+    if (!ansi.isValid())
+        ansi = QStringDecoder(QStringDecoder::Latin1);
+    return ansi.decode(bytes);
+}
+
+bool parseDigits(QStringView digits, int base, qint64 &value) {
+    if (digits.isEmpty())
+        return false;
+    while (digits.size() > 1 && digits.front() == u'0')
+        digits = digits.mid(1);
+    if (digits.size() > 10) // beyond any int, in either base
+        return false;
+    value = 0;
+    for (QChar c : digits) {
+        const int digit = c.isDigit() && c.unicode() < 0x80 ? c.unicode() - '0'
+                          : base == 16 && c.toLower() >= u'a' && c.toLower() <= u'f'
+                              ? c.toLower().unicode() - 'a' + 10
+                              : -1;
+        if (digit < 0 || digit >= base)
+            return false;
+        value = value * base + digit;
+    }
+    return true;
+}
+
+std::optional<int> parseInteger(const QString &text) {
+    QStringView rest = QStringView(text).trimmed();
+    bool negative = false;
+    if (rest.startsWith(u'+') || rest.startsWith(u'-')) {
+        negative = rest.startsWith(u'-');
+        rest = rest.mid(1);
+    }
+    int base = 10;
+    if (rest.startsWith(u"0x", Qt::CaseInsensitive)) {
+        base = 16;
+        rest = rest.mid(2);
+    }
+    qint64 value = 0;
+    if (!parseDigits(rest, base, value))
+        return std::nullopt;
+    if (negative)
+        value = -value;
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(value);
+}
+
+} // namespace
+
+IniFile::IniFile(const QString &path) : m_path(path) {
+    load();
+}
+
+void IniFile::load() {
+    const QFileInfo info(m_path);
+    if (!info.exists())
+        return;
+    // Folders, pipes and devices (which could block or never end) are not
+    // settings files.
+    if (!info.isFile()) {
+        m_loadError = QStringLiteral("it is not a file");
+        return;
+    }
+    if (info.size() > MaxFileSize) {
+        m_loadError = QStringLiteral("it is too large to be a settings file");
+        return;
+    }
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_loadError = file.errorString();
+        return;
+    }
+    const QByteArray bytes = file.read(MaxFileSize + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > MaxFileSize) {
+        m_loadError = file.error() != QFileDevice::NoError
+                          ? file.errorString()
+                          : QStringLiteral("it is too large to be a settings file");
+        return;
+    }
+    parse(bytes);
+}
+
+void IniFile::parse(const QByteArray &bytes) {
+    m_windows1252 = !isValidUtf8(bytes);
+    bool endSeen = false;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype stop = start;
+        while (stop < bytes.size() && bytes.at(stop) != '\n' && bytes.at(stop) != '\r')
+            ++stop;
+        End end = End::None;
+        qsizetype next = stop;
+        if (stop < bytes.size()) {
+            const bool crLf =
+                bytes.at(stop) == '\r' && stop + 1 < bytes.size() && bytes.at(stop + 1) == '\n';
+            end = crLf ? End::CrLf : bytes.at(stop) == '\r' ? End::Cr : End::Lf;
+            next = stop + (crLf ? 2 : 1);
+        }
+        if (end != End::None && !endSeen) {
+            m_newLine = end; // new lines follow the file's own line ends
+            endSeen = true;
+        }
+        m_lines.push_back(makeLine(bytes.mid(start, stop - start), end));
+        start = next;
+    }
+}
+
+QString IniFile::decode(const QByteArray &bytes) const {
+    return m_windows1252 ? decodeWindows1252(bytes) : QString::fromUtf8(bytes);
+}
+
+IniFile::Line IniFile::makeLine(const QByteArray &bytes, End end) const {
+    Line line;
+    line.bytes = bytes;
+    line.end = end;
+    // Only ASCII characters decide a line's kind, so its bytes can be looked at
+    // before decoding; the names are decoded.
+    const QByteArray trimmed = bytes.trimmed();
+    if (trimmed.startsWith('[')) {
+        const qsizetype close = trimmed.indexOf(']');
+        if (close > 0) {
+            line.kind = Kind::Section;
+            line.name = decode(trimmed.mid(1, close - 1)).trimmed();
+        }
+    } else if (!trimmed.startsWith(';')) {
+        const qsizetype equals = bytes.indexOf('=');
+        if (equals >= 0) {
+            line.name = decode(bytes.left(equals)).trimmed();
+            if (!line.name.isEmpty())
+                line.kind = Kind::Key;
+        }
+    }
+    return line;
+}
+
+qsizetype IniFile::findSection(const QString &section) const {
+    const QString wanted = section.trimmed();
+    for (qsizetype i = 0; i < qsizetype(m_lines.size()); ++i) {
+        const Line &line = m_lines[size_t(i)];
+        if (line.kind == Kind::Section && line.name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype IniFile::findKey(const QString &section, const QString &key) const {
+    const qsizetype header = findSection(section);
+    if (header < 0)
+        return -1;
+    const QString wanted = key.trimmed();
+    for (size_t i = size_t(header) + 1; i < m_lines.size(); ++i) {
+        const Line &line = m_lines[i];
+        if (line.kind == Kind::Section)
+            break;
+        if (line.kind == Kind::Key && line.name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return qsizetype(i);
+    }
+    return -1;
+}
+
+std::optional<QString> IniFile::value(const QString &section, const QString &key) const {
+    const qsizetype at = findKey(section, key);
+    if (at < 0)
+        return std::nullopt;
+    const QByteArray &bytes = m_lines[size_t(at)].bytes;
+    return decode(bytes.mid(bytes.indexOf('=') + 1));
+}
+
+QString IniFile::readString(const QString &section, const QString &key,
+                            const QString &defaultValue) const {
+    return value(section, key).value_or(defaultValue);
+}
+
+int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const {
+    const std::optional<QString> text = value(section, key);
+    if (!text)
+        return defaultValue;
+    return parseInteger(*text).value_or(defaultValue);
+}
+
+bool IniFile::readBool(const QString &section, const QString &key, bool defaultValue) const {
+    return readInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value) {
+    if (section.contains(QLatin1Char(']')) || hasLineBreak(section))
+        throw std::invalid_argument("section name cannot be stored in a settings file");
+    const QString keyName = key.trimmed();
+    if (keyName.isEmpty() || key.contains(QLatin1Char('=')) || hasLineBreak(key) ||
+        keyName.startsWith(QLatin1Char('[')) || keyName.startsWith(QLatin1Char(';')))
+        throw std::invalid_argument("key name cannot be stored in a settings file");
+    if (hasLineBreak(value))
+        throwWriteError(QStringLiteral("the value of \"%1\" holds a line break").arg(key));
+
+    const qsizetype at = findKey(section, key);
+    if (at >= 0) {
+        Line &line = m_lines[size_t(at)];
+        const QString keyPart = decode(line.bytes.left(line.bytes.indexOf('=') + 1));
+        line.bytes = (keyPart + value).toUtf8();
+        line.utf8 = true;
+        return;
+    }
+    const QString keyLine = key + QLatin1Char('=') + value;
+    qsizetype header = findSection(section);
+    if (header < 0) {
+        const bool blankBefore = !m_lines.empty() && !m_lines.back().bytes.trimmed().isEmpty();
+        if (blankBefore)
+            insertLine(qsizetype(m_lines.size()), QString());
+        insertLine(qsizetype(m_lines.size()), QLatin1Char('[') + section + QLatin1Char(']'));
+        insertLine(qsizetype(m_lines.size()), keyLine);
+        return;
+    }
+    // After the section's last key, so that blank lines and comments that lead
+    // into the next section stay with it.
+    qsizetype last = header;
+    for (size_t i = size_t(header) + 1; i < m_lines.size() && m_lines[i].kind != Kind::Section; ++i)
+        if (m_lines[i].kind == Kind::Key)
+            last = qsizetype(i);
+    insertLine(last + 1, keyLine);
+}
+
+void IniFile::writeInteger(const QString &section, const QString &key, int value) {
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::writeBool(const QString &section, const QString &key, bool value) {
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::insertLine(qsizetype at, const QString &text) {
+    if (at > 0 && m_lines[size_t(at - 1)].end == End::None)
+        m_lines[size_t(at - 1)].end = m_newLine;
+    Line line = makeLine(text.toUtf8(), m_newLine);
+    line.utf8 = true;
+    m_lines.insert(m_lines.begin() + at, std::move(line));
+}
+
+QByteArray IniFile::lineEnd(End end) const {
+    switch (end) {
+    case End::None:
+        return {};
+    case End::Lf:
+        return QByteArrayLiteral("\n");
+    case End::CrLf:
+        return QByteArrayLiteral("\r\n");
+    case End::Cr:
+        return QByteArrayLiteral("\r");
+    }
+    return {};
+}
+
+QByteArray IniFile::encodeAll() const {
+    // A Windows-1252 file stays one when every line we wrote is ASCII (the same
+    // bytes in both); otherwise it becomes UTF-8 as a whole.
+    bool toUtf8 = false;
+    if (m_windows1252)
+        for (const Line &line : m_lines)
+            if (line.utf8 && !isAscii(line.bytes))
+                toUtf8 = true;
+    QByteArray out;
+    for (const Line &line : m_lines) {
+        out += toUtf8 && !line.utf8 ? decode(line.bytes).toUtf8() : line.bytes;
+        out += lineEnd(line.end);
+    }
+    return out;
+}
+
+void IniFile::save() {
+    // A file that exists but could not be read would lose what it holds.
+    if (!m_loadError.isEmpty())
+        throwWriteError(m_loadError);
+    const QByteArray bytes = encodeAll();
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        throwWriteError(file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throwWriteError(reason);
+    }
+    if (!file.commit())
+        throwWriteError(file.errorString());
+}
+
+void IniFile::throwWriteError(const QString &reason) const {
+    throw IniWriteError(QStringLiteral("Unable to write to %1: %2")
+                            .arg(QDir::toNativeSeparators(m_path), reason)
+                            .toStdString());
+}
+
+} // namespace platform

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace platform {
+
+// A write of a settings file that the system refused (a folder that is missing
+// or is a file, a full disk, a file that could not be read and so must not be
+// replaced). what() is UTF-8 text that names the file.
+class IniWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A settings file with the rules of the profile functions: "[Section]" lines
+// open sections, "Key=Value" lines hold values, names match without regard to
+// case (blanks around them do not count), the first of two equal names wins,
+// and a missing file, section or key reads as absent.
+//
+// The file is read whole when the object is made; writes change the copy in
+// memory and save() puts the whole file in place at once. A write replaces the
+// value in the key's line (the part before '=' stays as it was), or adds the key
+// after the last key of its section, or adds the section at the end of the file.
+// Every other line keeps its bytes and its line end; the one exception is a
+// last line without a line end, which gets one when a line is added after it.
+//
+// Values are the text after the first '=' up to the line end, taken as they
+// stand (blanks included), so a value reads back exactly as it was written.
+// Lines whose first non-blank character is ';' are comments. Lines that are
+// neither section, key nor comment are kept and otherwise ignored.
+//
+// Encoding: the file is read as UTF-8 when it is valid UTF-8, else as
+// Windows-1252; new lines are UTF-8. When a Windows-1252 file gets a line with
+// characters outside ASCII, the whole file is turned into UTF-8 at that save
+// (the text of every line is kept, not its bytes), so that it stays one encoding.
+class IniFile {
+public:
+    // Bigger files are not settings files: they read as empty and are never
+    // rewritten (save() refuses), so nothing in them is lost.
+    static constexpr qint64 MaxFileSize = 1024 * 1024;
+
+    explicit IniFile(const QString &path);
+
+    QString path() const { return m_path; }
+
+    QString readString(const QString &section, const QString &key,
+                       const QString &defaultValue) const;
+    // A whole number in decimal, or in hexadecimal after "0x", with an optional
+    // sign and blanks around it; anything else (or out of range) gives the default.
+    int readInteger(const QString &section, const QString &key, int defaultValue) const;
+    // An integer; any value but 0 is true.
+    bool readBool(const QString &section, const QString &key, bool defaultValue) const;
+
+    // A value cannot hold a line break, which would start a line of its own (a
+    // key or section that was never written): such a value is refused with
+    // IniWriteError and nothing is changed. A section name holding ']' or a line
+    // break, and a key name that is empty or holds '=' or a line break or starts
+    // with '[' or ';', cannot be stored either (std::invalid_argument).
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void writeInteger(const QString &section, const QString &key, int value);
+    void writeBool(const QString &section, const QString &key, bool value);
+
+    // Writes the whole file to a new file and moves it into place, so that a
+    // crash or a full disk leaves the old file whole. Throws IniWriteError.
+    void save();
+
+private:
+    enum class Kind : quint8 { Other, Section, Key };
+    enum class End : quint8 { None, Lf, CrLf, Cr };
+    struct Line {
+        QByteArray bytes; // without its line end
+        QString name;     // trimmed section or key name
+        End end = End::None;
+        Kind kind = Kind::Other;
+        bool utf8 = false; // written by us: UTF-8 whatever the file's encoding
+    };
+
+    void load();
+    void parse(const QByteArray &bytes);
+    QString decode(const QByteArray &bytes) const;
+    Line makeLine(const QByteArray &bytes, End end) const;
+    qsizetype findSection(const QString &section) const;
+    std::optional<QString> value(const QString &section, const QString &key) const;
+    qsizetype findKey(const QString &section, const QString &key) const;
+    void insertLine(qsizetype at, const QString &text);
+    QByteArray encodeAll() const;
+    QByteArray lineEnd(End end) const;
+    [[noreturn]] void throwWriteError(const QString &reason) const;
+
+    QString m_path;
+    std::vector<Line> m_lines;
+    QString m_loadError; // why the file as it stands could not be read
+    End m_newLine = End::CrLf;
+    bool m_windows1252 = false;
+};
+
+} // namespace platform
