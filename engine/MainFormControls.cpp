@@ -1,6 +1,7 @@
 // The window's controls: kinds, captions, fonts, colours, design places and
 // initial visibility. Positions that ArrangeControls sets are overwritten there.
 #include "engine/ClickableLabel.h"
+#include "engine/FtpDefaults.h"
 #include "engine/MainForm.h"
 #include "engine/MaskEdit.h"
 #include "engine/RadioGroup.h"
@@ -190,12 +191,12 @@ void TMainForm::createFtpFields()
     IPA4 = maskedEdit(g, 3, QStringLiteral(" 77"), 316, 41, 44, 27);
     Label9 = label(g, QStringLiteral("or"), 37, 59, 15, 19);
     Label10 = label(g, QStringLiteral("Hostame:"), 20, 76, 68, 19);
-    ServerName = place(new QLineEdit(QStringLiteral("Toppy"), g), 141, 74, 217, 27, true);
+    ServerName = place(new QLineEdit(DefaultFtpHostName(), g), 141, 74, 217, 27, true);
     ServerName->setFont(tahoma(16));
     Label1 = label(g, QStringLiteral("Toppy FTP Port:"), 8, 106, 117, 19);
     port = maskedEdit(g, 4, QStringLiteral("  21"), 198, 106, 45, 27);
     Label6 = label(g, QStringLiteral("Toppy FTP Password:"), 8, 141, 155, 19);
-    Password = place(new QLineEdit(QStringLiteral("mintleaf"), g), 199, 139, 113, 27, true);
+    Password = place(new QLineEdit(DefaultFtpPassword(), g), 199, 139, 113, 27, true);
     Password->setEchoMode(QLineEdit::Password);
     Label7 = label(g, QStringLiteral("Toppy FTP User Name:"), 8, 171, 166, 19);
     UserName = place(new QLineEdit(QStringLiteral("anonymous"), g), 201, 170, 113, 27, true);

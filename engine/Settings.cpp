@@ -1,0 +1,89 @@
+// The settings file "Pellwick.ini" beside the installer: the link choice, the
+// FTP settings and the switch that skips the configuration screens.
+#include "engine/FtpDefaults.h"
+#include "engine/MainForm.h"
+#include "engine/RadioGroup.h"
+#include "platform/ini/IniFile.h"
+#include "platform/protect/DataProtection.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QLocale>
+
+namespace {
+
+const QString SettingsFileName = QStringLiteral("Pellwick.ini");
+const QString IntroSection = QStringLiteral("Intro");
+const QString CommsSection = QStringLiteral("Comms Settings");
+const QString FtpSection = QStringLiteral("FTP Settings");
+const QString ApplicationSection = QStringLiteral("Application Settings");
+
+// A stored item number selects that item; below 0 nothing, above the last item the last.
+void selectStoredItem(TRadioGroup *group, int item) {
+    group->setItemIndex(item < 0 ? -1 : std::min(item, int(group->items().size()) - 1));
+}
+
+// A clear password is taken as it stands (the next write seals it); a sealed
+// one that does not open counts as absent.
+QString storedPassword(const platform::IniFile &ini) {
+    const QString stored =
+        ini.readString(FtpSection, QStringLiteral("Password"), DefaultFtpPassword());
+    if (!platform::DataProtection::isProtected(stored))
+        return stored;
+    return platform::DataProtection::unprotect(stored).value_or(DefaultFtpPassword());
+}
+
+QString storedAt() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale locale = QLocale::system();
+    return locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(now.time(), QLocale::LongFormat);
+}
+
+} // namespace
+
+void TMainForm::ReadSettings() {
+    // The installer's folder is the current folder.
+    if (!QFileInfo::exists(SettingsFileName))
+        return;
+    const platform::IniFile ini(m_state.AppDir + SettingsFileName);
+    selectStoredItem(CommsSeln, ini.readInteger(CommsSection, QStringLiteral("Mode"), 0));
+    IPA1->setText(ini.readString(FtpSection, QStringLiteral("IP Field 1"), QStringLiteral("192")));
+    IPA2->setText(ini.readString(FtpSection, QStringLiteral("IP Field 2"), QStringLiteral("168")));
+    IPA3->setText(ini.readString(FtpSection, QStringLiteral("IP Field 3"), QStringLiteral("1")));
+    IPA4->setText(ini.readString(FtpSection, QStringLiteral("IP Field 4"), QStringLiteral("77")));
+    ServerName->setText(
+        ini.readString(FtpSection, QStringLiteral("Server Name"), DefaultFtpHostName()));
+    // After the fields, whose change handlers select an item on their own.
+    selectStoredItem(ServerIDSeln, ini.readInteger(FtpSection, QStringLiteral("IDType"), 0));
+    port->setText(ini.readString(FtpSection, QStringLiteral("Port"), QStringLiteral("21")));
+    UserName->setText(
+        ini.readString(FtpSection, QStringLiteral("Username"), QStringLiteral("anonymous")));
+    Password->setText(storedPassword(ini));
+    m_state.NoConfigScreens =
+        ini.readBool(ApplicationSection, QStringLiteral("NoConfigScreens"), false);
+}
+
+void TMainForm::WriteSettings() {
+    // Errors pass to the caller: platform::IniWriteError when the file cannot be
+    // written, platform::DataProtectionError when the password cannot be sealed
+    // (it is then not written at all).
+    platform::IniFile ini(m_state.AppDir + SettingsFileName);
+    ini.writeString(IntroSection, QStringLiteral("Aim"),
+                    QStringLiteral("This is ini file for Pellwick"));
+    ini.writeString(IntroSection, QStringLiteral("Stored: "), storedAt());
+    ini.writeInteger(CommsSection, QStringLiteral("Mode"), CommsSeln->itemIndex());
+    ini.writeString(FtpSection, QStringLiteral("IP Field 1"), IPA1->text());
+    ini.writeString(FtpSection, QStringLiteral("IP Field 2"), IPA2->text());
+    ini.writeString(FtpSection, QStringLiteral("IP Field 3"), IPA3->text());
+    ini.writeString(FtpSection, QStringLiteral("IP Field 4"), IPA4->text());
+    ini.writeString(FtpSection, QStringLiteral("Server Name"), ServerName->text());
+    ini.writeInteger(FtpSection, QStringLiteral("IDType"), ServerIDSeln->itemIndex());
+    ini.writeString(FtpSection, QStringLiteral("Port"), port->text());
+    ini.writeString(FtpSection, QStringLiteral("Username"), UserName->text());
+    ini.writeString(FtpSection, QStringLiteral("Password"),
+                    platform::DataProtection::protect(Password->text()));
+    ini.writeBool(ApplicationSection, QStringLiteral("NoConfigScreens"), false);
+    ini.save();
+}
