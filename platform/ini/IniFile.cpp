@@ -150,8 +150,10 @@ IniFile::Line IniFile::makeLine(const QByteArray &bytes, End end) const {
     line.bytes = bytes;
     line.end = end;
     // Only ASCII characters decide a line's kind, so its bytes can be looked at
-    // before decoding; the names are decoded.
-    const QByteArray trimmed = bytes.trimmed();
+    // before decoding; the names are decoded. A byte order mark does not count.
+    const QByteArray bom = QByteArrayLiteral("\xEF\xBB\xBF");
+    const QByteArray trimmed =
+        (!m_windows1252 && bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes).trimmed();
     if (trimmed.startsWith('[')) {
         const qsizetype close = trimmed.indexOf(']');
         if (close > 0) {

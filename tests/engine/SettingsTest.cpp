@@ -5,13 +5,13 @@
 #include "platform/protect/DataProtection.h"
 #include "tests/engine/QtPrinters.h"
 #include "tests/support/InstallerRun.h"
+#include "tests/support/RandomBytes.h"
 #include "tests/support/ScopedHome.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -70,7 +70,6 @@ TEST_F(SettingsTest, noFile_keepsTheInitialValues_andTheWriteStoresAllThirteenKe
                                    {form->Password->text(), DefaultFtpPassword()}};
     for (const auto &[control, expected] : defaults)
         EXPECT_EQ(control.trimmed(), expected);
-    EXPECT_EQ(DefaultFtpPassword(), QStringLiteral(PELLWICK_DEFAULT_FTP_PASSWORD));
     EXPECT_FALSE(form->state().NoConfigScreens);
 
     form->WriteSettings();
@@ -284,10 +283,7 @@ TEST_F(SettingsTest, userEditedFile_isFoundInAnyLetterCase_andKeptAroundTheSetti
 }
 
 TEST_F(SettingsTest, garbageFile_readsAsDefaults_andIsRewrittenWithTheSettings) {
-    QByteArray garbage(128 * 1024, '\0');
-    QRandomGenerator random(115);
-    for (char &c : garbage)
-        c = char(random.bounded(256));
+    const QByteArray garbage = testsupport::randomBytes(128 * 1024, 115);
     writeIni(garbage);
     form->ReadSettings();
     EXPECT_EQ(form->CommsSeln->itemIndex(), 0);

@@ -1,8 +1,8 @@
 #include "platform/ini/IniFile.h"
+#include "tests/support/RandomBytes.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -131,6 +131,15 @@ TEST_F(IniFileTest, namesMatchWithoutCaseOrBlanks_valuesAreTakenAsTheyStand) {
         QStringLiteral("d"));
 }
 
+TEST_F(IniFileTest, byteOrderMarkAndLoneCarriageReturns_areKept) {
+    write("\xEF\xBB\xBF[S]\rk=v\r");
+    IniFile ini(path());
+    EXPECT_EQ(ini.readString(S, QStringLiteral("k"), {}), QStringLiteral("v"));
+    ini.writeString(S, QStringLiteral("k2"), QStringLiteral("w"));
+    ini.save();
+    EXPECT_EQ(read(), QByteArray("\xEF\xBB\xBF[S]\rk=v\rk2=w\r"));
+}
+
 TEST_F(IniFileTest, readInteger_takesWholeNumbersOnly) {
     struct Case {
         const char *text;
@@ -230,10 +239,7 @@ TEST_F(IniFileTest, windows1252File_isReadAsSuch_andStaysSoForAsciiWrites) {
 }
 
 TEST_F(IniFileTest, binaryFile_isReadWithoutHarm_andKeptBeforeTheNewSection) {
-    QByteArray garbage(256 * 1024, '\0');
-    QRandomGenerator random(6);
-    for (char &c : garbage)
-        c = char(random.bounded(256));
+    const QByteArray garbage = testsupport::randomBytes(256 * 1024, 6);
     write(garbage);
     IniFile ini(path());
     EXPECT_EQ(ini.readString(QStringLiteral("FTP Settings"), QStringLiteral("Port"),
