@@ -32,11 +32,10 @@ bool isValidUtf8(const QByteArray &bytes) {
 
 // Qt reaches Windows-1252 through ICU; a Qt without ICU gets Latin-1, which
 // differs only in the printable characters of 0x80 to 0x9F.
-QString decodeWindows1252(const QByteArray &bytes) {
-    QStringDecoder ansi("windows-1252");
-    if (!ansi.isValid())
-        ansi = QStringDecoder(QStringDecoder::Latin1);
-    return ansi.decode(bytes);
+QStringDecoder windows1252Decoder() {
+    QStringDecoder ansi("windows-1252", QStringDecoder::Flag::Stateless);
+    return ansi.isValid() ? std::move(ansi)
+                          : QStringDecoder(QStringDecoder::Latin1, QStringDecoder::Flag::Stateless);
 }
 
 bool parseDigits(QStringView digits, int base, qint64 &value) {
@@ -118,6 +117,8 @@ void IniFile::load() {
 
 void IniFile::parse(const QByteArray &bytes) {
     m_windows1252 = !isValidUtf8(bytes);
+    if (m_windows1252)
+        m_ansi = windows1252Decoder();
     bool endSeen = false;
     qsizetype start = 0;
     while (start < bytes.size()) {
@@ -142,7 +143,7 @@ void IniFile::parse(const QByteArray &bytes) {
 }
 
 QString IniFile::decode(const QByteArray &bytes) const {
-    return m_windows1252 ? decodeWindows1252(bytes) : QString::fromUtf8(bytes);
+    return m_windows1252 ? QString(m_ansi.decode(bytes)) : QString::fromUtf8(bytes);
 }
 
 IniFile::Line IniFile::makeLine(const QByteArray &bytes, End end) const {
