@@ -192,6 +192,7 @@ QString VsftpdServer::prepare(QStringList &arguments) {
         QStringLiteral("dual_log_enable=NO"),
         QStringLiteral("vsftpd_log_file=") + workFolder() + QStringLiteral("/vsftpd.log"),
         QStringLiteral("max_per_ip=0"),
+        QStringLiteral("force_dot_files=YES"),
     };
     writeTextFile(config, lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     arguments = {config};
