@@ -37,8 +37,11 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << remotePath.toStdString();
         file.write(bytes);
     }
+    // Folders are made writable for every user: vsftpd writes as user "ftp".
     void makeRemoteFolder(const QString &remotePath) {
         ASSERT_TRUE(QDir().mkpath(server->localPath(remotePath)));
+        for (QString path = remotePath; path.size() > 1; path = QFileInfo(path).path())
+            QFile::setPermissions(server->localPath(path), QFileDevice::Permissions(0x7777));
     }
     QByteArray remoteBytes(const QString &remotePath) const {
         QFile file(server->localPath(remotePath));

@@ -159,6 +159,7 @@ void ScriptedFtpServer::serve(QTcpSocket &control) {
     Session session{m_behaviour, control, {}, 0, {}};
     if (m_behaviour.greet)
         session.reply(m_behaviour.greeting);
+    QByteArray cwd = "/";
     QByteArray line;
     while (readLine(control, line)) {
         {
@@ -179,8 +180,13 @@ void ScriptedFtpServer::serve(QTcpSocket &control) {
         else if (verb == "PASS")
             session.reply("230 Login successful.\r\n");
         else if (verb == "PWD")
-            session.reply("257 \"" + m_behaviour.pwdPath + "\" is the current directory\r\n");
-        else if (verb == "CWD" || verb == "DELE" || verb == "RMD")
+            session.reply("257 \"" + (m_behaviour.pwdPath.isEmpty() ? cwd : m_behaviour.pwdPath) +
+                          "\" is the current directory\r\n");
+        else if (verb == "CWD") {
+            if (argument.startsWith('/'))
+                cwd = argument;
+            session.reply("250 Okay.\r\n");
+        } else if (verb == "DELE" || verb == "RMD")
             session.reply("250 Okay.\r\n");
         else if (verb == "MKD")
             session.reply("257 \"" + argument + "\" created\r\n");

@@ -28,7 +28,8 @@ public:
         // A raw reply for a command (verb upper case), or nullopt for the default one.
         std::function<std::optional<QByteArray>(const QByteArray &verb, const QByteArray &argument)>
             reply;
-        QByteArray pwdPath = "/";
+        // The folder PWD reports; when empty, the last absolute CWD ("/" at first).
+        QByteArray pwdPath;
         QByteArray listing;  // the data of LIST
         QByteArray download; // the data of RETR
         // Abort data and control connections once a STOR has received this many bytes.
