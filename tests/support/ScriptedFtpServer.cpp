@@ -2,6 +2,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 
 namespace testsupport {
 
@@ -69,6 +70,7 @@ bool ScriptedFtpServer::readLine(QTcpSocket &socket, QByteArray &line) {
 
 struct ScriptedFtpServer::Session {
     const Behaviour &behaviour;
+    const std::atomic<bool> &stop;
     QTcpSocket &control;
     QHostAddress activeHost;
     quint16 activePort = 0;
@@ -140,6 +142,11 @@ struct ScriptedFtpServer::Session {
             return true;
         }
         reply("150 Ok to send data.\r\n");
+        if (behaviour.stallStor) {
+            while (!stop) // the server stops only with the test
+                QThread::msleep(pollMs);
+            return false;
+        }
         while (data->state() == QAbstractSocket::ConnectedState || data->bytesAvailable() > 0) {
             received += data->readAll();
             if (behaviour.dropStorAfter >= 0 && received.size() >= behaviour.dropStorAfter) {
@@ -156,7 +163,7 @@ struct ScriptedFtpServer::Session {
 };
 
 void ScriptedFtpServer::serve(QTcpSocket &control) {
-    Session session{m_behaviour, control, {}, 0, {}};
+    Session session{m_behaviour, m_stop, control, {}, 0, {}};
     if (m_behaviour.greet)
         session.reply(m_behaviour.greeting);
     QByteArray cwd = "/";

@@ -34,6 +34,8 @@ public:
         QByteArray download; // the data of RETR
         // Abort data and control connections once a STOR has received this many bytes.
         qint64 dropStorAfter = -1;
+        // Take the data connection of a STOR and never read from it.
+        bool stallStor = false;
         // Local address of active-mode data connections (127.0.0.2: a foreign peer).
         QHostAddress dataFrom = QHostAddress(QStringLiteral("127.0.0.1"));
     };
