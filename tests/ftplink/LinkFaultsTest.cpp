@@ -1,0 +1,186 @@
+// Faults real servers do not make, seen through TWinInetFTPClient and
+// TToppyFTP: each ends in a clear failure, never in a hang or a crash.
+#include "ftplink/EFTPClientException.h"
+#include "ftplink/TToppyFTP.h"
+#include "ftplink/TWinInetFTPClient.h"
+#include "tests/support/FastClock.h"
+#include "tests/support/ScriptedFtpServer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using testsupport::ScriptedFtpServer;
+
+namespace {
+
+class LinkFaults : public ::testing::Test {
+protected:
+    bool open(ScriptedFtpServer::Behaviour behaviour) {
+        server = std::make_unique<ScriptedFtpServer>(std::move(behaviour));
+        return link.OpenComms(QStringLiteral("127.0.0.1"), QStringLiteral("me"),
+                              QStringLiteral("Secret-42"), server->port());
+    }
+    QString source(qsizetype size) {
+        const QString path = local.filePath(QStringLiteral("a.tap"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray(size, 's'));
+        return path;
+    }
+    static std::optional<QByteArray> onlyFor(const QByteArray &verb, const QByteArray &wanted,
+                                             const QByteArray &reply) {
+        return verb == wanted ? std::optional<QByteArray>(reply) : std::nullopt;
+    }
+
+    std::unique_ptr<ScriptedFtpServer> server;
+    QObject owner;
+    TWinInetFTPClient *client = new TWinInetFTPClient(&owner);
+    TToppyFTP link{client};
+    QTemporaryDir local;
+};
+
+TEST_F(LinkFaults, closedPort_isNotConnectedWithoutException) {
+    quint16 port = 0;
+    {
+        ScriptedFtpServer gone({});
+        port = gone.port();
+    }
+    EXPECT_FALSE(link.OpenComms(QStringLiteral("127.0.0.1"), QStringLiteral("me"),
+                                QStringLiteral("pw"), port));
+}
+
+TEST_F(LinkFaults, serverThatNeverGreets_failsOnItsOwn) {
+    testsupport::FastClock fast(100.0);
+    ScriptedFtpServer::Behaviour behaviour;
+    behaviour.greet = false;
+    EXPECT_FALSE(open(behaviour));
+    EXPECT_EQ(client->lastErrorCode(), int(platform::FtpError::Timeout));
+}
+
+TEST_F(LinkFaults, refusedLogOn_isNotConnectedAndHidesThePassword) {
+    ScriptedFtpServer::Behaviour behaviour;
+    behaviour.reply = [](const QByteArray &verb, const QByteArray &argument) {
+        return onlyFor(verb, "PASS", "530 Bad password " + argument + "\r\n");
+    };
+    EXPECT_FALSE(open(behaviour));
+    EXPECT_FALSE(client->connected());
+    EXPECT_TRUE(client->GetErrorText(true).startsWith(QStringLiteral("530 Bad password")));
+    EXPECT_FALSE(client->GetErrorText(true).contains(QStringLiteral("Secret-42")));
+}
+
+TEST_F(LinkFaults, connectionDroppedMidUpload_failsTheCopy) {
+    ScriptedFtpServer::Behaviour behaviour;
+    behaviour.dropStorAfter = 256 * 1024;
+    ASSERT_TRUE(open(behaviour));
+    EXPECT_FALSE(link.CopyFile(source(16 * 1024 * 1024), QStringLiteral("#:\\ProgramFiles\\")));
+    EXPECT_LT(server->stored().size(), 16 * 1024 * 1024);
+    // The connection is gone; later operations fail without raising.
+    EXPECT_FALSE(link.DirectoryExists(QStringLiteral("#:\\ProgramFiles")));
+}
+
+TEST_F(LinkFaults, stalledUpload_failsOnItsOwn) {
+    testsupport::FastClock fast(100.0);
+    ScriptedFtpServer::Behaviour behaviour;
+    behaviour.stallStor = true;
+    ASSERT_TRUE(open(behaviour));
+    EXPECT_FALSE(link.CopyFile(source(64 * 1024 * 1024), QStringLiteral("#:\\ProgramFiles\\")));
+    EXPECT_EQ(client->lastErrorCode(), int(platform::FtpError::TransferStalled));
+}
+
+TEST_F(LinkFaults, errorRepliesToEveryCommand_makeEveryOperationFalse) {
+    ScriptedFtpServer::Behaviour behaviour;
+    behaviour.reply = [](const QByteArray &verb, const QByteArray &) -> std::optional<QByteArray> {
+        if (verb == "USER" || verb == "PASS" || verb == "QUIT")
+            return std::nullopt;
+        return QByteArray("421 Service not available\r\n");
+    };
+    ASSERT_TRUE(open(behaviour));
+    const QString file = source(10);
+    EXPECT_FALSE(link.MkDir(QStringLiteral("#:\\a")));
+    EXPECT_FALSE(link.FileExists(QStringLiteral("#:\\a")));
+    EXPECT_FALSE(link.DirectoryExists(QStringLiteral("#:\\a")));
+    EXPECT_FALSE(link.CopyFile(file, QStringLiteral("#:\\a")));
+    EXPECT_FALSE(link.DeleteFile(QStringLiteral("#:\\a")));
+    EXPECT_FALSE(link.RmDir(QStringLiteral("#:\\a")));
+    EXPECT_TRUE(client->ListCurrentDirectory().isEmpty());
+    EXPECT_FALSE(client->PutFile(file, QStringLiteral("a")));
+    EXPECT_EQ(client->GetErrorText(true), QStringLiteral("421 Service not available\r\n"));
+}
+
+TEST_F(LinkFaults, unreadableCurrentFolder_raisesThroughTheLink) {
+    ScriptedFtpServer::Behaviour behaviour;
+    behaviour.reply = [](const QByteArray &verb, const QByteArray &) {
+        return onlyFor(verb, "PWD", "550 PWD refused\r\n");
+    };
+    ASSERT_TRUE(open(behaviour));
+    try {
+        link.DirectoryExists(QStringLiteral("#:\\ProgramFiles"));
+        ADD_FAILURE() << "no exception";
+    } catch (const EFTPClientException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("550 PWD refused\r\n"));
+    }
+}
+
+struct BadReply {
+    const char *name;
+    QByteArray reply;
+    platform::FtpError error;
+};
+
+class LinkBadReplies : public LinkFaults, public ::testing::WithParamInterface<BadReply> {};
+
+TEST_P(LinkBadReplies, toTheFolderChange_failTheOperationAndEndTheConnection) {
+    testsupport::FastClock fast(100.0);
+    ScriptedFtpServer::Behaviour behaviour;
+    const QByteArray reply = GetParam().reply;
+    behaviour.reply = [reply](const QByteArray &verb, const QByteArray &) {
+        return onlyFor(verb, "CWD", reply);
+    };
+    ASSERT_TRUE(open(behaviour));
+    EXPECT_FALSE(link.DirectoryExists(QStringLiteral("#:\\ProgramFiles")));
+    EXPECT_EQ(client->lastErrorCode(), int(GetParam().error));
+    EXPECT_TRUE(client->connected()); // a dropped connection is noticed only by the operations
+    EXPECT_FALSE(link.MkDir(QStringLiteral("#:\\x")));
+    EXPECT_EQ(client->lastErrorCode(), int(platform::FtpError::NotConnected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, LinkBadReplies,
+    ::testing::Values(BadReply{"malformed", "OK fine\r\n", platform::FtpError::MalformedReply},
+                      BadReply{"overlong", "250 " + QByteArray(1 << 20, 'y') + "\r\n",
+                               platform::FtpError::ReplyTooLong},
+                      BadReply{
+                          "endlessMultiLine",
+                          "250-start\r\n" +
+                              QByteArray(2000 * 6, 'z').replace(QByteArray("zzzzzz"), "line\r\n"),
+                          platform::FtpError::ReplyTooLong},
+                      BadReply{"unterminated", "250 Okay but no end", platform::FtpError::Timeout}),
+    [](const ::testing::TestParamInfo<BadReply> &info) { return info.param.name; });
+
+TEST_F(LinkFaults, dataConnectionFromAnotherAddress_isRefusedForListingAndUpload) {
+    ScriptedFtpServer::Behaviour behaviour;
+    behaviour.dataFrom = QHostAddress(QStringLiteral("127.0.0.2"));
+    behaviour.listing = "drwxr-xr-x 2 0 0 4096 Dec 22 09:19 ProgramFiles\r\n";
+    ASSERT_TRUE(open(behaviour));
+    EXPECT_FALSE(link.DirectoryExists(QStringLiteral("#:\\ProgramFiles")));
+    EXPECT_EQ(client->lastErrorCode(), int(platform::FtpError::ForeignDataConnection));
+    EXPECT_FALSE(link.CopyFile(source(1000), QStringLiteral("#:\\b.tap")));
+    EXPECT_TRUE(server->stored().isEmpty());
+}
+
+TEST_F(LinkFaults, listingInAnUnknownFormat_keepsTheEntriesItCanRead) {
+    ScriptedFtpServer::Behaviour behaviour;
+    behaviour.listing = "total 3\r\n"
+                        "type=dir;modify=20261222091900; Mystery\r\n"
+                        "drwxr-xr-x 2 0 0 4096 Dec 22 09:19 ProgramFiles\r\n"
+                        "?? garbage ??\r\n"
+                        "12-22-26  09:19AM                 6 notes.txt\r\n";
+    ASSERT_TRUE(open(behaviour));
+    EXPECT_EQ(client->ListCurrentDirectory(),
+              QStringList({QStringLiteral("D: ProgramFiles"), QStringLiteral("F: notes.txt")}));
+    EXPECT_TRUE(link.DirectoryExists(QStringLiteral("#:\\ProgramFiles")));
+    EXPECT_FALSE(link.DirectoryExists(QStringLiteral("#:\\Mystery")));
+}
+
+} // namespace
