@@ -5,9 +5,6 @@
 #include <array>
 #include <limits>
 
-EConvertError::EConvertError(const QString &message)
-    : std::runtime_error(message.toStdString()), m_message(message) {}
-
 QString TrimControl(const QString &text) {
     qsizetype first = 0;
     qsizetype last = text.size();

@@ -1,22 +1,14 @@
 #pragma once
 
+#include "platform/core/Errors.h"
+
 #include <QString>
 #include <QtGlobal>
-#include <stdexcept>
 
 // Waiting, number and colour helpers shared by the script reader, the
 // interpreter, the statements and the configuration screens.
 
-// The conversion error of StrToInt; ParseRGB and StrToReal let it through.
-class EConvertError : public std::runtime_error {
-public:
-    explicit EConvertError(const QString &message);
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
-};
-
+// EConvertError is the conversion error of StrToInt; ParseRGB and StrToReal let it through.
 // Removes every character with a code from 0 to 32 at both ends
 // (QString::trimmed knows only white space).
 QString TrimControl(const QString &text);

@@ -192,6 +192,12 @@ private:
     QStringList RemoteFindFiles(const QString &folderAndMask, int max);
     // Between two polls of a running copy's percentage.
     void waitForCopyProgress();
+    // The FTP server as the settings name it: the IP fields or the host name.
+    QString ftpServerText() const;
+    // Shows the Continue button and waits for its click.
+    void waitForContinue();
+    // Settings, screens and the link choice, before the link is made.
+    void configureLink();
     QSize frameExtra() const;
 
     EngineState m_state;

@@ -1,0 +1,4 @@
+#include "engine/MainForm.h"
+// Replaced by the settings file.
+void TMainForm::ReadSettings() {}
+void TMainForm::WriteSettings() {}
