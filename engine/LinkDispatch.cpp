@@ -215,10 +215,15 @@ bool TMainForm::RemoteCopyFile(const QString &source, const QString &destination
         s.DemoCopyPercent = 0;
         return true;
     }
-    if (s.CommsMode == kUsb && s.Receiver && s.Receiver->CopyFile(source, destination))
+    // The PC side of a copy reaches the file system with '/' separators.
+    const auto pcForm = [](const QString &path) {
+        return path.startsWith(QLatin1Char('#')) ? path : ToPcPath(path);
+    };
+    if (s.CommsMode == kUsb && s.Receiver &&
+        s.Receiver->CopyFile(pcForm(source), pcForm(destination)))
         return true; // its end comes as a receiver event
     if (s.CommsMode == kFtp && s.FtpLink) {
-        const bool uploaded = s.FtpLink->CopyFile(source, destination);
+        const bool uploaded = s.FtpLink->CopyFile(pcForm(source), pcForm(destination));
         s.CopyFinished = true;
         return uploaded;
     }

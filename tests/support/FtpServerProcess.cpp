@@ -1,5 +1,7 @@
 #include "tests/support/FtpServerProcess.h"
 
+#include <QRandomGenerator>
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -27,6 +29,18 @@ quint16 freePort() {
     QTcpServer probe;
     probe.listen(QHostAddress(loopback), 0);
     return probe.serverPort();
+}
+
+// A free port from 2000 to 9999 (a short-lived probe: another program may
+// still take it before the server does, which makes the start fail visibly).
+quint16 freeFourDigitPort() {
+    for (quint16 port = quint16(2000 + QRandomGenerator::global()->bounded(7000)), tries = 0;
+         tries < 200; ++tries, port = quint16(2000 + (port - 2000 + 37) % 8000)) {
+        QTcpServer probe;
+        if (probe.listen(QHostAddress(loopback), port))
+            return port;
+    }
+    return 0;
 }
 
 } // namespace
@@ -65,6 +79,8 @@ bool FtpServerProcess::start() {
     const QString program = prepare(arguments);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setStandardOutputFile(outputFile());
+    // The server must not inherit a current folder that a test has removed.
+    m_process.setWorkingDirectory(workFolder());
     m_process.start(program, arguments);
     if (!m_process.waitForStarted(startMs)) {
         m_failure = name() + QStringLiteral(" did not start");
@@ -111,7 +127,7 @@ QString PyFtpdServer::prepare(QStringList &arguments) {
                  QStringLiteral("-i"),
                  loopback,
                  QStringLiteral("-p"),
-                 QStringLiteral("0"),
+                 QString::number(m_fourDigitPort ? freeFourDigitPort() : 0),
                  QStringLiteral("-w"),
                  QStringLiteral("-d"),
                  home(),
@@ -159,7 +175,7 @@ bool VsftpdServer::isAvailable(QString &why) const {
 }
 
 QString VsftpdServer::prepare(QStringList &arguments) {
-    m_port = freePort();
+    m_port = m_fourDigitPort ? freeFourDigitPort() : freePort();
     const QString emptyDir = workFolder() + QStringLiteral("/empty");
     QDir().mkpath(emptyDir);
     const QString config = workFolder() + QStringLiteral("/vsftpd.conf");

@@ -27,6 +27,8 @@ public:
     virtual QString name() const = 0;
 
     quint16 port() const { return m_port; }
+    // Listen on a port of at most four digits, as the installer's port field takes.
+    void useFourDigitPort() { m_fourDigitPort = true; }
     QString user() const { return m_user; }
     QString password() const { return m_password; }
     // The local folder behind the remote path ("/pub/a" is home() + "/pub/a").
@@ -46,6 +48,7 @@ protected:
 
     QProcess m_process;
     quint16 m_port = 0;
+    bool m_fourDigitPort = false;
     QString m_failure;
 
 private:
