@@ -83,6 +83,33 @@ QString quotedPath(const FtpReply &reply) {
     return path;
 }
 
+// Type A: LF becomes CR LF on the wire; `previous` is the byte before the chunk.
+QByteArray toNetworkLineEnds(const QByteArray &bytes, char &previous) {
+    QByteArray wire;
+    wire.reserve(bytes.size() + bytes.size() / 16);
+    for (const char c : bytes) {
+        if (c == '\n' && previous != '\r')
+            wire += '\r';
+        wire += c;
+        previous = c;
+    }
+    return wire;
+}
+
+// Type A: CR LF becomes LF; a CR at the end of a chunk waits for the next byte.
+QByteArray fromNetworkLineEnds(const QByteArray &wire, bool &pendingCr) {
+    QByteArray bytes;
+    bytes.reserve(wire.size());
+    for (const char c : wire) {
+        if (pendingCr && c != '\n')
+            bytes += '\r';
+        pendingCr = c == '\r';
+        if (!pendingCr)
+            bytes += c;
+    }
+    return bytes;
+}
+
 } // namespace
 
 FtpSession::FtpSession() = default;
@@ -446,16 +473,20 @@ bool FtpSession::waitWritten(QTcpSocket &data) {
     return fail(stalled ? FtpError::TransferStalled : FtpError::DataConnectionFailed);
 }
 
-bool FtpSession::sendAll(QTcpSocket &data, QIODevice &source) {
+bool FtpSession::sendAll(QTcpSocket &data, QIODevice &source, bool ascii) {
     QByteArray chunk(chunkSize, Qt::Uninitialized);
+    char previous = 0;
     for (;;) {
         const qint64 count = source.read(chunk.data(), chunkSize);
         if (count < 0)
             return fail(FtpError::LocalFileError);
         if (count == 0)
             break;
-        if (data.state() != QAbstractSocket::ConnectedState ||
-            data.write(chunk.constData(), count) != count)
+        const QByteArray wire =
+            ascii ? toNetworkLineEnds(chunk.left(count), previous) : QByteArray();
+        const char *bytes = ascii ? wire.constData() : chunk.constData();
+        const qint64 size = ascii ? wire.size() : count;
+        if (data.state() != QAbstractSocket::ConnectedState || data.write(bytes, size) != size)
             return fail(FtpError::DataConnectionFailed);
         while (data.bytesToWrite() > maxPendingBytes) {
             if (!waitWritten(data))
@@ -473,24 +504,30 @@ bool FtpSession::sendAll(QTcpSocket &data, QIODevice &source) {
     return true;
 }
 
-bool FtpSession::receiveAll(QTcpSocket &data, QIODevice &sink) {
+bool FtpSession::receiveAll(QTcpSocket &data, QIODevice &sink, bool ascii) {
+    bool pendingCr = false;
+    const auto write = [&](const QByteArray &wire) {
+        const QByteArray bytes = ascii ? fromNetworkLineEnds(wire, pendingCr) : wire;
+        return sink.write(bytes) == bytes.size() || fail(FtpError::LocalFileError);
+    };
     for (;;) {
         if (data.bytesAvailable() > 0) {
-            const QByteArray bytes = data.readAll();
-            if (sink.write(bytes) != bytes.size())
-                return fail(FtpError::LocalFileError);
+            if (!write(data.readAll()))
+                return false;
             continue;
         }
-        if (data.state() != QAbstractSocket::ConnectedState)
-            return true; // the server closed the data connection: the end of the data
-        if (!data.waitForReadyRead(realMs(m_limits.stallMs)) && data.bytesAvailable() == 0) {
-            if (data.state() != QAbstractSocket::ConnectedState ||
-                data.error() == QAbstractSocket::RemoteHostClosedError)
-                return true;
+        // The server closes the data connection at the end of the data.
+        const bool ended =
+            data.state() != QAbstractSocket::ConnectedState ||
+            (!data.waitForReadyRead(realMs(m_limits.stallMs)) && data.bytesAvailable() == 0 &&
+             (data.state() != QAbstractSocket::ConnectedState ||
+              data.error() == QAbstractSocket::RemoteHostClosedError));
+        if (ended)
+            return !pendingCr || write(QByteArray(1, '\r'));
+        if (data.bytesAvailable() == 0)
             return fail(data.error() == QAbstractSocket::SocketTimeoutError
                             ? FtpError::TransferStalled
                             : FtpError::DataConnectionFailed);
-        }
     }
 }
 
@@ -500,7 +537,7 @@ bool FtpSession::list(const QString &path, QByteArray &listing) {
     buffer.open(QIODevice::WriteOnly);
     FtpDataChannel channel;
     return transfer("LIST", path, channel,
-                    [this, &buffer](QTcpSocket &data) { return receiveAll(data, buffer); });
+                    [this, &buffer](QTcpSocket &data) { return receiveAll(data, buffer, false); });
 }
 
 bool FtpSession::store(const QString &localPath, const QString &remotePath, FtpTransferType type) {
@@ -512,8 +549,9 @@ bool FtpSession::store(const QString &localPath, const QString &remotePath, FtpT
     if (!setTransferType(type))
         return false;
     FtpDataChannel channel;
-    return transfer("STOR", remotePath, channel,
-                    [this, &source](QTcpSocket &data) { return sendAll(data, source); });
+    return transfer("STOR", remotePath, channel, [this, &source, type](QTcpSocket &data) {
+        return sendAll(data, source, type == FtpTransferType::Ascii);
+    });
 }
 
 bool FtpSession::retrieve(const QString &remotePath, const QString &localPath, bool failIfExists,
@@ -528,8 +566,9 @@ bool FtpSession::retrieve(const QString &remotePath, const QString &localPath, b
     if (!setTransferType(type))
         return false;
     FtpDataChannel channel;
-    if (!transfer("RETR", remotePath, channel,
-                  [this, &sink](QTcpSocket &data) { return receiveAll(data, sink); }))
+    if (!transfer("RETR", remotePath, channel, [this, &sink, type](QTcpSocket &data) {
+            return receiveAll(data, sink, type == FtpTransferType::Ascii);
+        }))
         return false;
     return sink.commit() ? succeed() : fail(FtpError::LocalFileError);
 }
