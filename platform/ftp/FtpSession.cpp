@@ -544,9 +544,7 @@ bool FtpSession::store(const QString &localPath, const QString &remotePath, FtpT
     QFile source(localPath);
     if (!QFileInfo(localPath).isFile() || !source.open(QIODevice::ReadOnly))
         return fail(FtpError::LocalFileError);
-    if (!isOpen())
-        return fail(FtpError::NotConnected);
-    if (!setTransferType(type))
+    if (!setTransferType(type)) // fails without a connection
         return false;
     FtpDataChannel channel;
     return transfer("STOR", remotePath, channel, [this, &source, type](QTcpSocket &data) {
@@ -561,9 +559,7 @@ bool FtpSession::retrieve(const QString &remotePath, const QString &localPath, b
     QSaveFile sink(localPath);
     if (!sink.open(QIODevice::WriteOnly))
         return fail(FtpError::LocalFileError);
-    if (!isOpen())
-        return fail(FtpError::NotConnected);
-    if (!setTransferType(type))
+    if (!setTransferType(type)) // fails without a connection
         return false;
     FtpDataChannel channel;
     if (!transfer("RETR", remotePath, channel, [this, &sink, type](QTcpSocket &data) {

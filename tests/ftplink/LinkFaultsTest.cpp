@@ -1,44 +1,14 @@
 // Faults real servers do not make, seen through TWinInetFTPClient and
 // TToppyFTP: each ends in a clear failure, never in a hang or a crash.
 #include "ftplink/EFTPClientException.h"
-#include "ftplink/TToppyFTP.h"
-#include "ftplink/TWinInetFTPClient.h"
+#include "tests/ftplink/ScriptedLinkFixture.h"
 #include "tests/support/FastClock.h"
-#include "tests/support/ScriptedFtpServer.h"
-
-#include <QFile>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 using testsupport::ScriptedFtpServer;
 
 namespace {
 
-class LinkFaults : public ::testing::Test {
-protected:
-    bool open(ScriptedFtpServer::Behaviour behaviour) {
-        server = std::make_unique<ScriptedFtpServer>(std::move(behaviour));
-        return link.OpenComms(QStringLiteral("127.0.0.1"), QStringLiteral("me"),
-                              QStringLiteral("Secret-42"), server->port());
-    }
-    QString source(qsizetype size) {
-        const QString path = local.filePath(QStringLiteral("a.tap"));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(QByteArray(size, 's'));
-        return path;
-    }
-    static std::optional<QByteArray> onlyFor(const QByteArray &verb, const QByteArray &wanted,
-                                             const QByteArray &reply) {
-        return verb == wanted ? std::optional<QByteArray>(reply) : std::nullopt;
-    }
-
-    std::unique_ptr<ScriptedFtpServer> server;
-    QObject owner;
-    TWinInetFTPClient *client = new TWinInetFTPClient(&owner);
-    TToppyFTP link{client};
-    QTemporaryDir local;
-};
+class LinkFaults : public ScriptedLinkTest {};
 
 TEST_F(LinkFaults, closedPort_isNotConnectedWithoutException) {
     quint16 port = 0;
@@ -66,14 +36,15 @@ TEST_F(LinkFaults, refusedLogOn_isNotConnectedAndHidesThePassword) {
     EXPECT_FALSE(open(behaviour));
     EXPECT_FALSE(client->connected());
     EXPECT_TRUE(client->GetErrorText(true).startsWith(QStringLiteral("530 Bad password")));
-    EXPECT_FALSE(client->GetErrorText(true).contains(QStringLiteral("Secret-42")));
+    EXPECT_FALSE(client->GetErrorText(true).contains(password));
 }
 
 TEST_F(LinkFaults, connectionDroppedMidUpload_failsTheCopy) {
     ScriptedFtpServer::Behaviour behaviour;
     behaviour.dropStorAfter = 256 * 1024;
     ASSERT_TRUE(open(behaviour));
-    EXPECT_FALSE(link.CopyFile(source(16 * 1024 * 1024), QStringLiteral("#:\\ProgramFiles\\")));
+    EXPECT_FALSE(link.CopyFile(localFile(QByteArray(16 * 1024 * 1024, 's')),
+                               QStringLiteral("#:\\ProgramFiles\\")));
     EXPECT_LT(server->stored().size(), 16 * 1024 * 1024);
     // The connection is gone; later operations fail without raising.
     EXPECT_FALSE(link.DirectoryExists(QStringLiteral("#:\\ProgramFiles")));
@@ -84,7 +55,8 @@ TEST_F(LinkFaults, stalledUpload_failsOnItsOwn) {
     ScriptedFtpServer::Behaviour behaviour;
     behaviour.stallStor = true;
     ASSERT_TRUE(open(behaviour));
-    EXPECT_FALSE(link.CopyFile(source(64 * 1024 * 1024), QStringLiteral("#:\\ProgramFiles\\")));
+    EXPECT_FALSE(link.CopyFile(localFile(QByteArray(64 * 1024 * 1024, 's')),
+                               QStringLiteral("#:\\ProgramFiles\\")));
     EXPECT_EQ(client->lastErrorCode(), int(platform::FtpError::TransferStalled));
 }
 
@@ -96,7 +68,7 @@ TEST_F(LinkFaults, errorRepliesToEveryCommand_makeEveryOperationFalse) {
         return QByteArray("421 Service not available\r\n");
     };
     ASSERT_TRUE(open(behaviour));
-    const QString file = source(10);
+    const QString file = localFile(QByteArray(10, 's'));
     EXPECT_FALSE(link.MkDir(QStringLiteral("#:\\a")));
     EXPECT_FALSE(link.FileExists(QStringLiteral("#:\\a")));
     EXPECT_FALSE(link.DirectoryExists(QStringLiteral("#:\\a")));
@@ -165,7 +137,7 @@ TEST_F(LinkFaults, dataConnectionFromAnotherAddress_isRefusedForListingAndUpload
     ASSERT_TRUE(open(behaviour));
     EXPECT_FALSE(link.DirectoryExists(QStringLiteral("#:\\ProgramFiles")));
     EXPECT_EQ(client->lastErrorCode(), int(platform::FtpError::ForeignDataConnection));
-    EXPECT_FALSE(link.CopyFile(source(1000), QStringLiteral("#:\\b.tap")));
+    EXPECT_FALSE(link.CopyFile(localFile(QByteArray(1000, 's')), QStringLiteral("#:\\b.tap")));
     EXPECT_TRUE(server->stored().isEmpty());
 }
 
