@@ -22,14 +22,14 @@ TEST_F(LinkFaults, closedPort_isNotConnectedWithoutException) {
 
 TEST_F(LinkFaults, serverThatNeverGreets_failsOnItsOwn) {
     testsupport::FastClock fast(100.0);
-    ScriptedFtpServer::Behaviour behaviour;
+    Behaviour behaviour;
     behaviour.greet = false;
     EXPECT_FALSE(open(behaviour));
     EXPECT_EQ(client->lastErrorCode(), int(platform::FtpError::Timeout));
 }
 
 TEST_F(LinkFaults, refusedLogOn_isNotConnectedAndHidesThePassword) {
-    ScriptedFtpServer::Behaviour behaviour;
+    Behaviour behaviour;
     behaviour.reply = [](const QByteArray &verb, const QByteArray &argument) {
         return onlyFor(verb, "PASS", "530 Bad password " + argument + "\r\n");
     };
@@ -40,7 +40,7 @@ TEST_F(LinkFaults, refusedLogOn_isNotConnectedAndHidesThePassword) {
 }
 
 TEST_F(LinkFaults, connectionDroppedMidUpload_failsTheCopy) {
-    ScriptedFtpServer::Behaviour behaviour;
+    Behaviour behaviour;
     behaviour.dropStorAfter = 256 * 1024;
     ASSERT_TRUE(open(behaviour));
     EXPECT_FALSE(link.CopyFile(localFile(QByteArray(16 * 1024 * 1024, 's')),
@@ -51,17 +51,17 @@ TEST_F(LinkFaults, connectionDroppedMidUpload_failsTheCopy) {
 }
 
 TEST_F(LinkFaults, stalledUpload_failsOnItsOwn) {
-    testsupport::FastClock fast(100.0);
-    ScriptedFtpServer::Behaviour behaviour;
+    Behaviour behaviour;
     behaviour.stallStor = true;
     ASSERT_TRUE(open(behaviour));
+    const testsupport::FastClock fast(25.0); // the 15 s stall bound passes in 0.6 s
     EXPECT_FALSE(link.CopyFile(localFile(QByteArray(64 * 1024 * 1024, 's')),
                                QStringLiteral("#:\\ProgramFiles\\")));
     EXPECT_EQ(client->lastErrorCode(), int(platform::FtpError::TransferStalled));
 }
 
 TEST_F(LinkFaults, errorRepliesToEveryCommand_makeEveryOperationFalse) {
-    ScriptedFtpServer::Behaviour behaviour;
+    Behaviour behaviour;
     behaviour.reply = [](const QByteArray &verb, const QByteArray &) -> std::optional<QByteArray> {
         if (verb == "USER" || verb == "PASS" || verb == "QUIT")
             return std::nullopt;
@@ -81,7 +81,7 @@ TEST_F(LinkFaults, errorRepliesToEveryCommand_makeEveryOperationFalse) {
 }
 
 TEST_F(LinkFaults, unreadableCurrentFolder_raisesThroughTheLink) {
-    ScriptedFtpServer::Behaviour behaviour;
+    Behaviour behaviour;
     behaviour.reply = [](const QByteArray &verb, const QByteArray &) {
         return onlyFor(verb, "PWD", "550 PWD refused\r\n");
     };
@@ -103,13 +103,13 @@ struct BadReply {
 class LinkBadReplies : public LinkFaults, public ::testing::WithParamInterface<BadReply> {};
 
 TEST_P(LinkBadReplies, toTheFolderChange_failTheOperationAndEndTheConnection) {
-    testsupport::FastClock fast(100.0);
-    ScriptedFtpServer::Behaviour behaviour;
+    Behaviour behaviour;
     const QByteArray reply = GetParam().reply;
     behaviour.reply = [reply](const QByteArray &verb, const QByteArray &) {
         return onlyFor(verb, "CWD", reply);
     };
     ASSERT_TRUE(open(behaviour));
+    const testsupport::FastClock fast(100.0); // a reply that never ends fails in 0.15 s
     EXPECT_FALSE(link.DirectoryExists(QStringLiteral("#:\\ProgramFiles")));
     EXPECT_EQ(client->lastErrorCode(), int(GetParam().error));
     EXPECT_TRUE(client->connected()); // a dropped connection is noticed only by the operations
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadReply> &info) { return info.param.name; });
 
 TEST_F(LinkFaults, dataConnectionFromAnotherAddress_isRefusedForListingAndUpload) {
-    ScriptedFtpServer::Behaviour behaviour;
+    Behaviour behaviour;
     behaviour.dataFrom = QHostAddress(QStringLiteral("127.0.0.2"));
     behaviour.listing = "drwxr-xr-x 2 0 0 4096 Dec 22 09:19 ProgramFiles\r\n";
     ASSERT_TRUE(open(behaviour));
@@ -142,7 +142,7 @@ TEST_F(LinkFaults, dataConnectionFromAnotherAddress_isRefusedForListingAndUpload
 }
 
 TEST_F(LinkFaults, listingInAnUnknownFormat_keepsTheEntriesItCanRead) {
-    ScriptedFtpServer::Behaviour behaviour;
+    Behaviour behaviour;
     behaviour.listing = "total 3\r\n"
                         "type=dir;modify=20261222091900; Mystery\r\n"
                         "drwxr-xr-x 2 0 0 4096 Dec 22 09:19 ProgramFiles\r\n"

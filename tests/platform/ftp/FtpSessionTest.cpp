@@ -140,7 +140,6 @@ TEST_F(FtpSessionScripted, serverThatNeverGreets_failsOnItsOwnWithATimeout) {
 }
 
 TEST_F(FtpSessionScripted, activeDataConnectionThatNeverComes_failsOnItsOwn) {
-    testsupport::FastClock fast(100.0);
     ScriptedFtpServer::Behaviour behaviour;
     behaviour.reply = [](const QByteArray &verb, const QByteArray &) -> std::optional<QByteArray> {
         if (verb == "LIST")
@@ -149,6 +148,7 @@ TEST_F(FtpSessionScripted, activeDataConnectionThatNeverComes_failsOnItsOwn) {
     };
     start(behaviour);
     ASSERT_TRUE(logOn());
+    const testsupport::FastClock fast(50.0); // the 15 s accept bound passes in 0.3 s
     QByteArray listing;
     EXPECT_FALSE(session.list({}, listing));
     EXPECT_EQ(session.error(), FtpError::Timeout);
