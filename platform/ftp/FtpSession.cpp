@@ -1,13 +1,13 @@
 #include "platform/ftp/FtpSession.h"
 
 #include "platform/core/TimeSource.h"
+#include "platform/ftp/FtpCommandText.h"
 #include "platform/ftp/FtpDataChannel.h"
 #include "platform/ftp/FtpHostLookup.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace platform {
@@ -19,95 +19,10 @@ constexpr qint64 maxPendingBytes = 4 << 20; // bytes queued on a data socket bef
 constexpr qint64 quitReplyMs = 2000;        // a log-off does not wait long for its answer
 constexpr qint64 controlReadBuffer = 64 * 1024;
 
-bool parsePassivePort(const FtpReply &reply, bool extended, quint16 &port) {
-    const QString text = reply.lines.join(QLatin1Char(' '));
-    if (extended) {
-        static const QRegularExpression re(QStringLiteral(R"(\((.)\1\1(\d{1,5})\1\))"));
-        const QRegularExpressionMatch m = re.match(text);
-        port = m.hasMatch() ? quint16(m.captured(2).toUInt()) : 0;
-        return m.hasMatch() && m.captured(2).toUInt() <= 65535;
-    }
-    static const QRegularExpression re(
-        QStringLiteral(R"((\d{1,3}),(\d{1,3}),(\d{1,3}),(\d{1,3}),(\d{1,3}),(\d{1,3}))"));
-    const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch())
-        return false;
-    // The address of the reply is ignored: data goes to the control connection's peer.
-    const uint high = m.captured(5).toUInt();
-    const uint low = m.captured(6).toUInt();
-    if (high > 255 || low > 255)
-        return false;
-    port = quint16(high * 256 + low);
-    return true;
-}
-
-QString portArgument(const QHostAddress &address, quint16 port) {
-    bool isIpv4 = false;
-    const quint32 v4 = address.toIPv4Address(&isIpv4);
-    if (isIpv4)
-        return QStringLiteral("%1,%2,%3,%4,%5,%6")
-            .arg(v4 >> 24)
-            .arg((v4 >> 16) & 0xFF)
-            .arg((v4 >> 8) & 0xFF)
-            .arg(v4 & 0xFF)
-            .arg(port >> 8)
-            .arg(port & 0xFF);
-    return QStringLiteral("|2|%1|%2|").arg(address.toString()).arg(port);
-}
-
 bool isIpv4(const QHostAddress &address) {
     bool ok = false;
     address.toIPv4Address(&ok);
     return ok;
-}
-
-// The path of a 257 reply: between the first quote and the next single quote,
-// doubled quotes standing for one. Without quotes, the first word.
-QString quotedPath(const FtpReply &reply) {
-    const QString line = reply.lines.value(0).mid(4);
-    const qsizetype open = line.indexOf(QLatin1Char('"'));
-    if (open < 0)
-        return line.section(QLatin1Char(' '), 0, 0);
-    QString path;
-    for (qsizetype i = open + 1; i < line.size(); ++i) {
-        if (line[i] == QLatin1Char('"')) {
-            if (i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
-                path += QLatin1Char('"');
-                ++i;
-                continue;
-            }
-            return path;
-        }
-        path += line[i];
-    }
-    return path;
-}
-
-// Type A: LF becomes CR LF on the wire; `previous` is the byte before the chunk.
-QByteArray toNetworkLineEnds(const QByteArray &bytes, char &previous) {
-    QByteArray wire;
-    wire.reserve(bytes.size() + bytes.size() / 16);
-    for (const char c : bytes) {
-        if (c == '\n' && previous != '\r')
-            wire += '\r';
-        wire += c;
-        previous = c;
-    }
-    return wire;
-}
-
-// Type A: CR LF becomes LF; a CR at the end of a chunk waits for the next byte.
-QByteArray fromNetworkLineEnds(const QByteArray &wire, bool &pendingCr) {
-    QByteArray bytes;
-    bytes.reserve(wire.size());
-    for (const char c : wire) {
-        if (pendingCr && c != '\n')
-            bytes += '\r';
-        pendingCr = c == '\r';
-        if (!pendingCr)
-            bytes += c;
-    }
-    return bytes;
 }
 
 } // namespace
@@ -359,7 +274,7 @@ bool FtpSession::currentDirectory(QString &path) {
         return false;
     if (reply.code != 257)
         return fail(FtpError::ServerRefused);
-    path = quotedPath(reply);
+    path = ftpQuotedPath(reply);
     return succeed();
 }
 
@@ -418,7 +333,7 @@ bool FtpSession::openDataChannel(FtpDataChannel &channel) {
         quint16 port = 0;
         if (reply.code != (extended ? 229 : 227))
             return fail(FtpError::ServerRefused);
-        if (!parsePassivePort(reply, extended, port))
+        if (!ftpPassivePort(reply, extended, port))
             return fail(FtpError::MalformedReply);
         if (!channel.connectTo(server, port, m_proxy, deadlineIn(m_limits.dataConnectMs)))
             return fail(channel.error());
@@ -427,7 +342,7 @@ bool FtpSession::openDataChannel(FtpDataChannel &channel) {
     const QHostAddress local = m_control->localAddress();
     if (!channel.listen(local))
         return fail(channel.error());
-    if (!command(isIpv4(local) ? "PORT" : "EPRT", portArgument(local, channel.listeningPort()),
+    if (!command(isIpv4(local) ? "PORT" : "EPRT", ftpPortArgument(local, channel.listeningPort()),
                  reply))
         return false;
     return reply.isCompletion() ? true : fail(FtpError::ServerRefused);
@@ -483,7 +398,7 @@ bool FtpSession::sendAll(QTcpSocket &data, QIODevice &source, bool ascii) {
         if (count == 0)
             break;
         const QByteArray wire =
-            ascii ? toNetworkLineEnds(chunk.left(count), previous) : QByteArray();
+            ascii ? ftpToNetworkLineEnds(chunk.left(count), previous) : QByteArray();
         const char *bytes = ascii ? wire.constData() : chunk.constData();
         const qint64 size = ascii ? wire.size() : count;
         if (data.state() != QAbstractSocket::ConnectedState || data.write(bytes, size) != size)
@@ -507,7 +422,7 @@ bool FtpSession::sendAll(QTcpSocket &data, QIODevice &source, bool ascii) {
 bool FtpSession::receiveAll(QTcpSocket &data, QIODevice &sink, bool ascii) {
     bool pendingCr = false;
     const auto write = [&](const QByteArray &wire) {
-        const QByteArray bytes = ascii ? fromNetworkLineEnds(wire, pendingCr) : wire;
+        const QByteArray bytes = ascii ? ftpFromNetworkLineEnds(wire, pendingCr) : wire;
         return sink.write(bytes) == bytes.size() || fail(FtpError::LocalFileError);
     };
     for (;;) {
