@@ -26,9 +26,10 @@ public:
     bool DeleteFile(const QString &Path);
     bool RmDir(const QString &Path);
 
+private:
+    // Every '/' becomes '\'.
     static QString NormalizeSlashes(const QString &path);
 
-private:
     // The parts of a recorder path after the change to its parent folder.
     struct PreparedPath {
         QString remoteFolder; // "/a" for "#:\a\b"

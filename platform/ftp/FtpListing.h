@@ -14,7 +14,9 @@ struct FtpEntry {
     QString name;
     Kind kind = Kind::File;
     qint64 size = 0;
-    QDateTime modified; // local time; invalid when the listing gives none
+    // The time as the listing shows it (the server's wall clock), held as UTC so
+    // that no time zone applies; invalid when the listing gives none.
+    QDateTime modified;
 };
 
 // Reads the lines of a LIST reply. Two formats are understood: Unix "ls -l"

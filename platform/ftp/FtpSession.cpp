@@ -1,13 +1,13 @@
 #include "platform/ftp/FtpSession.h"
 
 #include "platform/core/TimeSource.h"
+#include "platform/ftp/FtpCommandText.h"
 #include "platform/ftp/FtpDataChannel.h"
 #include "platform/ftp/FtpHostLookup.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace platform {
@@ -19,68 +19,10 @@ constexpr qint64 maxPendingBytes = 4 << 20; // bytes queued on a data socket bef
 constexpr qint64 quitReplyMs = 2000;        // a log-off does not wait long for its answer
 constexpr qint64 controlReadBuffer = 64 * 1024;
 
-bool parsePassivePort(const FtpReply &reply, bool extended, quint16 &port) {
-    const QString text = reply.lines.join(QLatin1Char(' '));
-    if (extended) {
-        static const QRegularExpression re(QStringLiteral(R"(\((.)\1\1(\d{1,5})\1\))"));
-        const QRegularExpressionMatch m = re.match(text);
-        port = m.hasMatch() ? quint16(m.captured(2).toUInt()) : 0;
-        return m.hasMatch() && m.captured(2).toUInt() <= 65535;
-    }
-    static const QRegularExpression re(
-        QStringLiteral(R"((\d{1,3}),(\d{1,3}),(\d{1,3}),(\d{1,3}),(\d{1,3}),(\d{1,3}))"));
-    const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch())
-        return false;
-    // The address of the reply is ignored: data goes to the control connection's peer.
-    const uint high = m.captured(5).toUInt();
-    const uint low = m.captured(6).toUInt();
-    if (high > 255 || low > 255)
-        return false;
-    port = quint16(high * 256 + low);
-    return true;
-}
-
-QString portArgument(const QHostAddress &address, quint16 port) {
-    bool isIpv4 = false;
-    const quint32 v4 = address.toIPv4Address(&isIpv4);
-    if (isIpv4)
-        return QStringLiteral("%1,%2,%3,%4,%5,%6")
-            .arg(v4 >> 24)
-            .arg((v4 >> 16) & 0xFF)
-            .arg((v4 >> 8) & 0xFF)
-            .arg(v4 & 0xFF)
-            .arg(port >> 8)
-            .arg(port & 0xFF);
-    return QStringLiteral("|2|%1|%2|").arg(address.toString()).arg(port);
-}
-
 bool isIpv4(const QHostAddress &address) {
     bool ok = false;
     address.toIPv4Address(&ok);
     return ok;
-}
-
-// The path of a 257 reply: between the first quote and the next single quote,
-// doubled quotes standing for one. Without quotes, the first word.
-QString quotedPath(const FtpReply &reply) {
-    const QString line = reply.lines.value(0).mid(4);
-    const qsizetype open = line.indexOf(QLatin1Char('"'));
-    if (open < 0)
-        return line.section(QLatin1Char(' '), 0, 0);
-    QString path;
-    for (qsizetype i = open + 1; i < line.size(); ++i) {
-        if (line[i] == QLatin1Char('"')) {
-            if (i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
-                path += QLatin1Char('"');
-                ++i;
-                continue;
-            }
-            return path;
-        }
-        path += line[i];
-    }
-    return path;
 }
 
 } // namespace
@@ -332,7 +274,7 @@ bool FtpSession::currentDirectory(QString &path) {
         return false;
     if (reply.code != 257)
         return fail(FtpError::ServerRefused);
-    path = quotedPath(reply);
+    path = ftpQuotedPath(reply);
     return succeed();
 }
 
@@ -391,7 +333,7 @@ bool FtpSession::openDataChannel(FtpDataChannel &channel) {
         quint16 port = 0;
         if (reply.code != (extended ? 229 : 227))
             return fail(FtpError::ServerRefused);
-        if (!parsePassivePort(reply, extended, port))
+        if (!ftpPassivePort(reply, extended, port))
             return fail(FtpError::MalformedReply);
         if (!channel.connectTo(server, port, m_proxy, deadlineIn(m_limits.dataConnectMs)))
             return fail(channel.error());
@@ -400,7 +342,7 @@ bool FtpSession::openDataChannel(FtpDataChannel &channel) {
     const QHostAddress local = m_control->localAddress();
     if (!channel.listen(local))
         return fail(channel.error());
-    if (!command(isIpv4(local) ? "PORT" : "EPRT", portArgument(local, channel.listeningPort()),
+    if (!command(isIpv4(local) ? "PORT" : "EPRT", ftpPortArgument(local, channel.listeningPort()),
                  reply))
         return false;
     return reply.isCompletion() ? true : fail(FtpError::ServerRefused);
@@ -446,16 +388,20 @@ bool FtpSession::waitWritten(QTcpSocket &data) {
     return fail(stalled ? FtpError::TransferStalled : FtpError::DataConnectionFailed);
 }
 
-bool FtpSession::sendAll(QTcpSocket &data, QIODevice &source) {
+bool FtpSession::sendAll(QTcpSocket &data, QIODevice &source, bool ascii) {
     QByteArray chunk(chunkSize, Qt::Uninitialized);
+    char previous = 0;
     for (;;) {
         const qint64 count = source.read(chunk.data(), chunkSize);
         if (count < 0)
             return fail(FtpError::LocalFileError);
         if (count == 0)
             break;
-        if (data.state() != QAbstractSocket::ConnectedState ||
-            data.write(chunk.constData(), count) != count)
+        const QByteArray wire =
+            ascii ? ftpToNetworkLineEnds(chunk.left(count), previous) : QByteArray();
+        const char *bytes = ascii ? wire.constData() : chunk.constData();
+        const qint64 size = ascii ? wire.size() : count;
+        if (data.state() != QAbstractSocket::ConnectedState || data.write(bytes, size) != size)
             return fail(FtpError::DataConnectionFailed);
         while (data.bytesToWrite() > maxPendingBytes) {
             if (!waitWritten(data))
@@ -473,24 +419,30 @@ bool FtpSession::sendAll(QTcpSocket &data, QIODevice &source) {
     return true;
 }
 
-bool FtpSession::receiveAll(QTcpSocket &data, QIODevice &sink) {
+bool FtpSession::receiveAll(QTcpSocket &data, QIODevice &sink, bool ascii) {
+    bool pendingCr = false;
+    const auto write = [&](const QByteArray &wire) {
+        const QByteArray bytes = ascii ? ftpFromNetworkLineEnds(wire, pendingCr) : wire;
+        return sink.write(bytes) == bytes.size() || fail(FtpError::LocalFileError);
+    };
     for (;;) {
         if (data.bytesAvailable() > 0) {
-            const QByteArray bytes = data.readAll();
-            if (sink.write(bytes) != bytes.size())
-                return fail(FtpError::LocalFileError);
+            if (!write(data.readAll()))
+                return false;
             continue;
         }
-        if (data.state() != QAbstractSocket::ConnectedState)
-            return true; // the server closed the data connection: the end of the data
-        if (!data.waitForReadyRead(realMs(m_limits.stallMs)) && data.bytesAvailable() == 0) {
-            if (data.state() != QAbstractSocket::ConnectedState ||
-                data.error() == QAbstractSocket::RemoteHostClosedError)
-                return true;
+        // The server closes the data connection at the end of the data.
+        const bool ended =
+            data.state() != QAbstractSocket::ConnectedState ||
+            (!data.waitForReadyRead(realMs(m_limits.stallMs)) && data.bytesAvailable() == 0 &&
+             (data.state() != QAbstractSocket::ConnectedState ||
+              data.error() == QAbstractSocket::RemoteHostClosedError));
+        if (ended)
+            return !pendingCr || write(QByteArray(1, '\r'));
+        if (data.bytesAvailable() == 0)
             return fail(data.error() == QAbstractSocket::SocketTimeoutError
                             ? FtpError::TransferStalled
                             : FtpError::DataConnectionFailed);
-        }
     }
 }
 
@@ -500,20 +452,19 @@ bool FtpSession::list(const QString &path, QByteArray &listing) {
     buffer.open(QIODevice::WriteOnly);
     FtpDataChannel channel;
     return transfer("LIST", path, channel,
-                    [this, &buffer](QTcpSocket &data) { return receiveAll(data, buffer); });
+                    [this, &buffer](QTcpSocket &data) { return receiveAll(data, buffer, false); });
 }
 
 bool FtpSession::store(const QString &localPath, const QString &remotePath, FtpTransferType type) {
     QFile source(localPath);
     if (!QFileInfo(localPath).isFile() || !source.open(QIODevice::ReadOnly))
         return fail(FtpError::LocalFileError);
-    if (!isOpen())
-        return fail(FtpError::NotConnected);
-    if (!setTransferType(type))
+    if (!setTransferType(type)) // fails without a connection
         return false;
     FtpDataChannel channel;
-    return transfer("STOR", remotePath, channel,
-                    [this, &source](QTcpSocket &data) { return sendAll(data, source); });
+    return transfer("STOR", remotePath, channel, [this, &source, type](QTcpSocket &data) {
+        return sendAll(data, source, type == FtpTransferType::Ascii);
+    });
 }
 
 bool FtpSession::retrieve(const QString &remotePath, const QString &localPath, bool failIfExists,
@@ -523,13 +474,12 @@ bool FtpSession::retrieve(const QString &remotePath, const QString &localPath, b
     QSaveFile sink(localPath);
     if (!sink.open(QIODevice::WriteOnly))
         return fail(FtpError::LocalFileError);
-    if (!isOpen())
-        return fail(FtpError::NotConnected);
-    if (!setTransferType(type))
+    if (!setTransferType(type)) // fails without a connection
         return false;
     FtpDataChannel channel;
-    if (!transfer("RETR", remotePath, channel,
-                  [this, &sink](QTcpSocket &data) { return receiveAll(data, sink); }))
+    if (!transfer("RETR", remotePath, channel, [this, &sink, type](QTcpSocket &data) {
+            return receiveAll(data, sink, type == FtpTransferType::Ascii);
+        }))
         return false;
     return sink.commit() ? succeed() : fail(FtpError::LocalFileError);
 }

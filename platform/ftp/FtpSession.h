@@ -70,7 +70,8 @@ public:
     bool fileSize(const QString &name, qint64 &size);
     // LIST of the current folder (empty path) or of the path, raw bytes.
     bool list(const QString &path, QByteArray &listing);
-    // STOR: the local file's bytes become the remote file.
+    // STOR: the local file's bytes become the remote file (type A: its line
+    // ends go as CR LF; RETR turns CR LF back into LF).
     bool store(const QString &localPath, const QString &remotePath, FtpTransferType type);
     // RETR into a local file, which appears only once the transfer succeeded.
     bool retrieve(const QString &remotePath, const QString &localPath, bool failIfExists,
@@ -103,8 +104,8 @@ private:
     using DataPump = std::function<bool(QTcpSocket &data)>;
     bool transfer(const QByteArray &verb, const QString &argument, FtpDataChannel &channel,
                   const DataPump &pump);
-    bool sendAll(QTcpSocket &data, QIODevice &source);
-    bool receiveAll(QTcpSocket &data, QIODevice &sink);
+    bool sendAll(QTcpSocket &data, QIODevice &source, bool ascii);
+    bool receiveAll(QTcpSocket &data, QIODevice &sink, bool ascii);
     bool waitWritten(QTcpSocket &data);
 
     std::unique_ptr<QTcpSocket> m_control;

@@ -1,44 +1,14 @@
 // Faults real servers do not make, seen through TWinInetFTPClient and
 // TToppyFTP: each ends in a clear failure, never in a hang or a crash.
 #include "ftplink/EFTPClientException.h"
-#include "ftplink/TToppyFTP.h"
-#include "ftplink/TWinInetFTPClient.h"
+#include "tests/ftplink/ScriptedLinkFixture.h"
 #include "tests/support/FastClock.h"
-#include "tests/support/ScriptedFtpServer.h"
-
-#include <QFile>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 using testsupport::ScriptedFtpServer;
 
 namespace {
 
-class LinkFaults : public ::testing::Test {
-protected:
-    bool open(ScriptedFtpServer::Behaviour behaviour) {
-        server = std::make_unique<ScriptedFtpServer>(std::move(behaviour));
-        return link.OpenComms(QStringLiteral("127.0.0.1"), QStringLiteral("me"),
-                              QStringLiteral("Secret-42"), server->port());
-    }
-    QString source(qsizetype size) {
-        const QString path = local.filePath(QStringLiteral("a.tap"));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(QByteArray(size, 's'));
-        return path;
-    }
-    static std::optional<QByteArray> onlyFor(const QByteArray &verb, const QByteArray &wanted,
-                                             const QByteArray &reply) {
-        return verb == wanted ? std::optional<QByteArray>(reply) : std::nullopt;
-    }
-
-    std::unique_ptr<ScriptedFtpServer> server;
-    QObject owner;
-    TWinInetFTPClient *client = new TWinInetFTPClient(&owner);
-    TToppyFTP link{client};
-    QTemporaryDir local;
-};
+class LinkFaults : public ScriptedLinkTest {};
 
 TEST_F(LinkFaults, closedPort_isNotConnectedWithoutException) {
     quint16 port = 0;
@@ -52,51 +22,53 @@ TEST_F(LinkFaults, closedPort_isNotConnectedWithoutException) {
 
 TEST_F(LinkFaults, serverThatNeverGreets_failsOnItsOwn) {
     testsupport::FastClock fast(100.0);
-    ScriptedFtpServer::Behaviour behaviour;
+    Behaviour behaviour;
     behaviour.greet = false;
     EXPECT_FALSE(open(behaviour));
     EXPECT_EQ(client->lastErrorCode(), int(platform::FtpError::Timeout));
 }
 
 TEST_F(LinkFaults, refusedLogOn_isNotConnectedAndHidesThePassword) {
-    ScriptedFtpServer::Behaviour behaviour;
+    Behaviour behaviour;
     behaviour.reply = [](const QByteArray &verb, const QByteArray &argument) {
         return onlyFor(verb, "PASS", "530 Bad password " + argument + "\r\n");
     };
     EXPECT_FALSE(open(behaviour));
     EXPECT_FALSE(client->connected());
     EXPECT_TRUE(client->GetErrorText(true).startsWith(QStringLiteral("530 Bad password")));
-    EXPECT_FALSE(client->GetErrorText(true).contains(QStringLiteral("Secret-42")));
+    EXPECT_FALSE(client->GetErrorText(true).contains(password));
 }
 
 TEST_F(LinkFaults, connectionDroppedMidUpload_failsTheCopy) {
-    ScriptedFtpServer::Behaviour behaviour;
+    Behaviour behaviour;
     behaviour.dropStorAfter = 256 * 1024;
     ASSERT_TRUE(open(behaviour));
-    EXPECT_FALSE(link.CopyFile(source(16 * 1024 * 1024), QStringLiteral("#:\\ProgramFiles\\")));
+    EXPECT_FALSE(link.CopyFile(localFile(QByteArray(16 * 1024 * 1024, 's')),
+                               QStringLiteral("#:\\ProgramFiles\\")));
     EXPECT_LT(server->stored().size(), 16 * 1024 * 1024);
     // The connection is gone; later operations fail without raising.
     EXPECT_FALSE(link.DirectoryExists(QStringLiteral("#:\\ProgramFiles")));
 }
 
 TEST_F(LinkFaults, stalledUpload_failsOnItsOwn) {
-    testsupport::FastClock fast(100.0);
-    ScriptedFtpServer::Behaviour behaviour;
+    Behaviour behaviour;
     behaviour.stallStor = true;
     ASSERT_TRUE(open(behaviour));
-    EXPECT_FALSE(link.CopyFile(source(64 * 1024 * 1024), QStringLiteral("#:\\ProgramFiles\\")));
+    const testsupport::FastClock fast(25.0); // the 15 s stall bound passes in 0.6 s
+    EXPECT_FALSE(link.CopyFile(localFile(QByteArray(64 * 1024 * 1024, 's')),
+                               QStringLiteral("#:\\ProgramFiles\\")));
     EXPECT_EQ(client->lastErrorCode(), int(platform::FtpError::TransferStalled));
 }
 
 TEST_F(LinkFaults, errorRepliesToEveryCommand_makeEveryOperationFalse) {
-    ScriptedFtpServer::Behaviour behaviour;
+    Behaviour behaviour;
     behaviour.reply = [](const QByteArray &verb, const QByteArray &) -> std::optional<QByteArray> {
         if (verb == "USER" || verb == "PASS" || verb == "QUIT")
             return std::nullopt;
         return QByteArray("421 Service not available\r\n");
     };
     ASSERT_TRUE(open(behaviour));
-    const QString file = source(10);
+    const QString file = localFile(QByteArray(10, 's'));
     EXPECT_FALSE(link.MkDir(QStringLiteral("#:\\a")));
     EXPECT_FALSE(link.FileExists(QStringLiteral("#:\\a")));
     EXPECT_FALSE(link.DirectoryExists(QStringLiteral("#:\\a")));
@@ -109,7 +81,7 @@ TEST_F(LinkFaults, errorRepliesToEveryCommand_makeEveryOperationFalse) {
 }
 
 TEST_F(LinkFaults, unreadableCurrentFolder_raisesThroughTheLink) {
-    ScriptedFtpServer::Behaviour behaviour;
+    Behaviour behaviour;
     behaviour.reply = [](const QByteArray &verb, const QByteArray &) {
         return onlyFor(verb, "PWD", "550 PWD refused\r\n");
     };
@@ -131,13 +103,13 @@ struct BadReply {
 class LinkBadReplies : public LinkFaults, public ::testing::WithParamInterface<BadReply> {};
 
 TEST_P(LinkBadReplies, toTheFolderChange_failTheOperationAndEndTheConnection) {
-    testsupport::FastClock fast(100.0);
-    ScriptedFtpServer::Behaviour behaviour;
+    Behaviour behaviour;
     const QByteArray reply = GetParam().reply;
     behaviour.reply = [reply](const QByteArray &verb, const QByteArray &) {
         return onlyFor(verb, "CWD", reply);
     };
     ASSERT_TRUE(open(behaviour));
+    const testsupport::FastClock fast(100.0); // a reply that never ends fails in 0.15 s
     EXPECT_FALSE(link.DirectoryExists(QStringLiteral("#:\\ProgramFiles")));
     EXPECT_EQ(client->lastErrorCode(), int(GetParam().error));
     EXPECT_TRUE(client->connected()); // a dropped connection is noticed only by the operations
@@ -159,18 +131,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadReply> &info) { return info.param.name; });
 
 TEST_F(LinkFaults, dataConnectionFromAnotherAddress_isRefusedForListingAndUpload) {
-    ScriptedFtpServer::Behaviour behaviour;
+    Behaviour behaviour;
     behaviour.dataFrom = QHostAddress(QStringLiteral("127.0.0.2"));
     behaviour.listing = "drwxr-xr-x 2 0 0 4096 Dec 22 09:19 ProgramFiles\r\n";
     ASSERT_TRUE(open(behaviour));
     EXPECT_FALSE(link.DirectoryExists(QStringLiteral("#:\\ProgramFiles")));
     EXPECT_EQ(client->lastErrorCode(), int(platform::FtpError::ForeignDataConnection));
-    EXPECT_FALSE(link.CopyFile(source(1000), QStringLiteral("#:\\b.tap")));
+    EXPECT_FALSE(link.CopyFile(localFile(QByteArray(1000, 's')), QStringLiteral("#:\\b.tap")));
     EXPECT_TRUE(server->stored().isEmpty());
 }
 
 TEST_F(LinkFaults, listingInAnUnknownFormat_keepsTheEntriesItCanRead) {
-    ScriptedFtpServer::Behaviour behaviour;
+    Behaviour behaviour;
     behaviour.listing = "total 3\r\n"
                         "type=dir;modify=20261222091900; Mystery\r\n"
                         "drwxr-xr-x 2 0 0 4096 Dec 22 09:19 ProgramFiles\r\n"

@@ -2,7 +2,7 @@
 // scripted server for what real servers do not do.
 #include "ftplink/TToppyFTP.h"
 #include "tests/ftplink/RealServerFixture.h"
-#include "tests/support/ScriptedFtpServer.h"
+#include "tests/ftplink/ScriptedLinkFixture.h"
 
 namespace {
 
@@ -98,34 +98,12 @@ TEST_P(ToppyFTPRootUpload, copyFileToTheRoot_uploadsToDoubleSlashName) {
     EXPECT_TRUE(link->FileExists(QStringLiteral("#:\\a.tap")));
 }
 
-using testsupport::ScriptedFtpServer;
-
-class ToppyFTPScripted : public ::testing::Test {
-protected:
-    void start(ScriptedFtpServer::Behaviour behaviour) {
-        server = std::make_unique<ScriptedFtpServer>(std::move(behaviour));
-        ASSERT_TRUE(link.OpenComms(QStringLiteral("127.0.0.1"), QStringLiteral("me"),
-                                   QStringLiteral("pw"), server->port()));
-    }
-    QStringList commandsLike(const QString &start) const {
-        QStringList found;
-        for (const QString &command : server->commands())
-            if (command.startsWith(start))
-                found.append(command);
-        return found;
-    }
-
-    std::unique_ptr<ScriptedFtpServer> server;
-    QObject owner;
-    TWinInetFTPClient *client = new TWinInetFTPClient(&owner);
-    TToppyFTP link{client};
-    QTemporaryDir local;
-};
+class ToppyFTPScripted : public ScriptedLinkTest {};
 
 TEST_F(ToppyFTPScripted, secondOpenCommsWithTheSameSettings_logsOnOnce) {
-    start({});
-    EXPECT_TRUE(link.OpenComms(QStringLiteral("127.0.0.1"), QStringLiteral("me"),
-                               QStringLiteral("pw"), server->port()));
+    ASSERT_TRUE(open({}));
+    EXPECT_TRUE(link.OpenComms(QStringLiteral("127.0.0.1"), QStringLiteral("me"), password,
+                               server->port()));
     EXPECT_EQ(commandsLike(QStringLiteral("USER")).size(), 1);
     EXPECT_TRUE(link.OpenComms(QStringLiteral("127.0.0.1"), QStringLiteral("me"),
                                QStringLiteral("other"), server->port()));
@@ -133,14 +111,10 @@ TEST_F(ToppyFTPScripted, secondOpenCommsWithTheSameSettings_logsOnOnce) {
 }
 
 TEST_F(ToppyFTPScripted, folderReportedInOtherCase_stillUploads_otherFolderFails) {
-    ScriptedFtpServer::Behaviour behaviour;
+    Behaviour behaviour;
     behaviour.pwdPath = "/PROGRAMFILES";
-    start(behaviour);
-    const QString source = local.filePath(QStringLiteral("a.tap"));
-    QFile file(source);
-    file.open(QIODevice::WriteOnly);
-    file.write("abc");
-    file.close();
+    ASSERT_TRUE(open(behaviour));
+    const QString source = localFile("abc");
     EXPECT_TRUE(link.CopyFile(source, QStringLiteral("#:\\ProgramFiles\\")));
     EXPECT_EQ(commandsLike(QStringLiteral("STOR")),
               QStringList({QStringLiteral("STOR /ProgramFiles/a.tap")}));
@@ -150,7 +124,7 @@ TEST_F(ToppyFTPScripted, folderReportedInOtherCase_stillUploads_otherFolderFails
 }
 
 TEST_F(ToppyFTPScripted, pathsBecomeServerPaths) {
-    start({});
+    ASSERT_TRUE(open({}));
     link.MkDir(QStringLiteral("#:\\ProgramFiles\\Sub\\New"));
     link.MkDir(QStringLiteral("#:/Top"));
     link.DirectoryExists(QStringLiteral("#:\\ProgramFiles\\"));

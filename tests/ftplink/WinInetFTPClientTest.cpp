@@ -154,7 +154,8 @@ TEST_P(WinInetFTPClientOnServer, uploads_arriveExactlyInActiveAndPassiveMode) {
     }
 }
 
-// Several hundred megabytes, streamed from a file written in pieces; compared by hash.
+// Several hundred megabytes, streamed from a file written in pieces; compared by
+// hash. pyftpdlib takes it in passive mode, vsftpd in active mode.
 TEST_P(WinInetFTPClientOnServer, largeUpload_arrivesExactly) {
     constexpr qint64 size = 300LL * 1024 * 1024;
     const QString path = local.filePath(QStringLiteral("large.bin"));
@@ -170,6 +171,9 @@ TEST_P(WinInetFTPClientOnServer, largeUpload_arrivesExactly) {
             written += part.size();
         }
     }
+    // One server in each data connection mode.
+    if (QString::fromLatin1(GetParam()) == QStringLiteral("pyftpdlib"))
+        client->SetInternetOptions(optionBit(wFtpIo_Passive));
     client->Connect();
     ASSERT_TRUE(client->PutFile(path, QStringLiteral("/pub/large.bin")));
     QFile arrived(server->localPath(QStringLiteral("/pub/large.bin")));
@@ -178,6 +182,32 @@ TEST_P(WinInetFTPClientOnServer, largeUpload_arrivesExactly) {
     QCryptographicHash received(QCryptographicHash::Sha1);
     received.addData(&arrived);
     EXPECT_EQ(received.result(), sent.result());
+}
+
+} // namespace
+
+namespace {
+
+// vsftpd leaves type A transfers unconverted unless configured; pyftpdlib
+// stores and sends text with the line ends of the wire turned into its own.
+class WinInetFTPClientTextTransfers : public RealServerTest {};
+INSTANTIATE_TEST_SUITE_P(Server, WinInetFTPClientTextTransfers, ::testing::Values("pyftpdlib"));
+
+TEST_P(WinInetFTPClientTextTransfers, typeA_sendsAndReceivesLineEndsAsCrLf) {
+    client->SetTransferType(wFtpTt_ASCII);
+    client->Connect();
+    // One line end falls on the edge of the client's 1 MiB reads.
+    QByteArray text = QByteArray(1024 * 1024 - 1, 'a') + "\nb\r\nc\n";
+    ASSERT_TRUE(
+        client->PutFile(localFile(QStringLiteral("t.txt"), text), QStringLiteral("/pub/t.txt")));
+    EXPECT_TRUE(remoteBytes(QStringLiteral("/pub/t.txt")) ==
+                QByteArray(1024 * 1024 - 1, 'a') + "\nb\nc\n");
+    makeRemoteFile(QStringLiteral("/pub/u.txt"), "x\ny\r\n\rz");
+    const QString down = local.filePath(QStringLiteral("u.txt"));
+    client->GetFile(QStringLiteral("/pub/u.txt"), down, false);
+    QFile file(down);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("x\ny\n\rz"));
 }
 
 } // namespace

@@ -147,7 +147,8 @@ struct ScriptedFtpServer::Session {
                 QThread::msleep(pollMs);
             return false;
         }
-        while (data->state() == QAbstractSocket::ConnectedState || data->bytesAvailable() > 0) {
+        while (!stop &&
+               (data->state() == QAbstractSocket::ConnectedState || data->bytesAvailable() > 0)) {
             received += data->readAll();
             if (behaviour.dropStorAfter >= 0 && received.size() >= behaviour.dropStorAfter) {
                 data->abort();

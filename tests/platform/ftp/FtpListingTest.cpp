@@ -31,7 +31,7 @@ TEST_P(FtpListingLines, giveNameKindSizeAndTime) {
 }
 
 QDateTime at(int y, int mo, int d, int h = 0, int mi = 0) {
-    return {QDate(y, mo, d), QTime(h, mi)};
+    return {QDate(y, mo, d), QTime(h, mi), Qt::UTC};
 }
 
 INSTANTIATE_TEST_SUITE_P(

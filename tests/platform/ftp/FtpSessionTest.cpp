@@ -139,6 +139,22 @@ TEST_F(FtpSessionScripted, serverThatNeverGreets_failsOnItsOwnWithATimeout) {
     EXPECT_FALSE(session.isOpen());
 }
 
+TEST_F(FtpSessionScripted, activeDataConnectionThatNeverComes_failsOnItsOwn) {
+    ScriptedFtpServer::Behaviour behaviour;
+    behaviour.reply = [](const QByteArray &verb, const QByteArray &) -> std::optional<QByteArray> {
+        if (verb == "LIST")
+            return QByteArray("150 Here it comes (it does not)\r\n");
+        return std::nullopt;
+    };
+    start(behaviour);
+    ASSERT_TRUE(logOn());
+    const testsupport::FastClock fast(50.0); // the 15 s accept bound passes in 0.3 s
+    QByteArray listing;
+    EXPECT_FALSE(session.list({}, listing));
+    EXPECT_EQ(session.error(), FtpError::Timeout);
+    EXPECT_FALSE(session.isOpen());
+}
+
 TEST_F(FtpSessionScripted, closedPort_isRefused) {
     quint16 port = 0;
     {
