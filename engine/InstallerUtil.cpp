@@ -120,3 +120,13 @@ double StrToReal(const QString &text) {
         return fraction;
     return double(StrToInt(integerDigits)) + fraction;
 }
+
+std::optional<qint32> WholeNumber(const QString &text, int maxLen) {
+    if (!IsIntegerString(text, maxLen))
+        return std::nullopt;
+    try {
+        return StrToInt(text);
+    } catch (const EConvertError &) {
+        return std::nullopt;
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 // Waiting, number and colour helpers shared by the script reader, the
 // interpreter, the statements and the configuration screens.
@@ -23,6 +24,10 @@ void Pause(double seconds, bool pumpMessages);
 
 // Not empty, at most maxLen characters, each a digit, '+' or '-' (in any order).
 bool IsIntegerString(const QString &text, int maxLen);
+
+// A whole number that passes IsIntegerString within maxLen and also reads as
+// one (at most one sign, in front); nothing otherwise.
+std::optional<qint32> WholeNumber(const QString &text, int maxLen);
 
 // Reads "r,g,b)" (what follows "RGB(") into a colour value, red in the low
 // byte; 0 for a text in the wrong format.

@@ -24,14 +24,8 @@ void setTextColour(QWidget *widget, const QColor &colour)
 // maxLen characters at most that form a whole number; the address parts also below 256.
 bool validField(const QString &text, int maxLen, bool addressPart)
 {
-    const QString value = TrimControl(text);
-    if (!IsIntegerString(value, maxLen))
-        return false;
-    try {
-        return !addressPart || StrToInt(value) < 256;
-    } catch (const EConvertError &) {
-        return false;
-    }
+    const auto value = WholeNumber(TrimControl(text), maxLen);
+    return value && (!addressPart || *value < 256);
 }
 } // namespace
 
