@@ -5,9 +5,6 @@
 #include <array>
 #include <limits>
 
-EConvertError::EConvertError(const QString &message)
-    : std::runtime_error(message.toStdString()), m_message(message) {}
-
 QString TrimControl(const QString &text) {
     qsizetype first = 0;
     qsizetype last = text.size();
@@ -122,4 +119,14 @@ double StrToReal(const QString &text) {
     if (integerDigits.isEmpty())
         return fraction;
     return double(StrToInt(integerDigits)) + fraction;
+}
+
+std::optional<qint32> WholeNumber(const QString &text, int maxLen) {
+    if (!IsIntegerString(text, maxLen))
+        return std::nullopt;
+    try {
+        return StrToInt(text);
+    } catch (const EConvertError &) {
+        return std::nullopt;
+    }
 }

@@ -1,22 +1,15 @@
 #pragma once
 
+#include "platform/core/Errors.h"
+
 #include <QString>
 #include <QtGlobal>
-#include <stdexcept>
+#include <optional>
 
 // Waiting, number and colour helpers shared by the script reader, the
 // interpreter, the statements and the configuration screens.
 
-// The conversion error of StrToInt; ParseRGB and StrToReal let it through.
-class EConvertError : public std::runtime_error {
-public:
-    explicit EConvertError(const QString &message);
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
-};
-
+// EConvertError is the conversion error of StrToInt; ParseRGB and StrToReal let it through.
 // Removes every character with a code from 0 to 32 at both ends
 // (QString::trimmed knows only white space).
 QString TrimControl(const QString &text);
@@ -31,6 +24,10 @@ void Pause(double seconds, bool pumpMessages);
 
 // Not empty, at most maxLen characters, each a digit, '+' or '-' (in any order).
 bool IsIntegerString(const QString &text, int maxLen);
+
+// A whole number that passes IsIntegerString within maxLen and also reads as
+// one (at most one sign, in front); nothing otherwise.
+std::optional<qint32> WholeNumber(const QString &text, int maxLen);
 
 // Reads "r,g,b)" (what follows "RGB(") into a colour value, red in the low
 // byte; 0 for a text in the wrong format.

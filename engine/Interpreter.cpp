@@ -17,17 +17,6 @@ bool takeKeyword(QString &line, const QString &keyword)
     line.remove(0, keyword.size());
     return true;
 }
-
-std::optional<int> entryNumber(const QString &text, int maxLen)
-{
-    if (!IsIntegerString(text, maxLen))
-        return std::nullopt;
-    try {
-        return StrToInt(text);
-    } catch (const EConvertError &) {
-        return std::nullopt;
-    }
-}
 } // namespace
 
 void TMainForm::DoActions()
@@ -58,7 +47,7 @@ void TMainForm::DoActions()
         if (takeKeyword(line, QStringLiteral("GoTo:"))) {
             line = TrimControl(line);
             // A target below 1 names no entry: the jump is ignored.
-            if (const auto target = entryNumber(line, 5); target && *target >= 1)
+            if (const auto target = WholeNumber(line, 5); target && *target >= 1)
                 current = *target;
         }
         if (line.startsWith(QStringLiteral("UserConditional:"))) {
@@ -70,7 +59,7 @@ void TMainForm::DoActions()
                 current += 2;
         }
         if (line.startsWith(QStringLiteral("MsgTime:"))) {
-            if (const auto seconds = entryNumber(TrimControl(line.mid(8, 20)), 2))
+            if (const auto seconds = WholeNumber(TrimControl(line.mid(8, 20)), 2))
                 s.MsgTime = *seconds;
         }
         if (line.startsWith(QStringLiteral("ShowMessage:")))

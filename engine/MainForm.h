@@ -97,6 +97,8 @@ public:
     bool RemoteCopyFile(const QString &source, const QString &destination);
     int RemoteCopyProgress();
     bool FileExistsAnywhere(const QString &path);
+    // The FTP server as the settings name it: the IP fields or the host name.
+    QString ftpServerText() const;
 
     // Sounds, result text, splash.
     void PlayEventSound(int number);
@@ -192,6 +194,10 @@ private:
     QStringList RemoteFindFiles(const QString &folderAndMask, int max);
     // Between two polls of a running copy's percentage.
     void waitForCopyProgress();
+    // Shows the Continue button and waits for its click.
+    void waitForContinue();
+    // Settings, screens and the link choice, before the link is made.
+    void configureLink();
     QSize frameExtra() const;
 
     EngineState m_state;

@@ -39,18 +39,6 @@ QColor fromColourValue(qint32 value)
     return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff);
 }
 
-// A whole number of at most maxLen characters, or nothing.
-std::optional<int> wholeNumber(const QString &text, int maxLen)
-{
-    if (!IsIntegerString(text, maxLen))
-        return std::nullopt;
-    try {
-        return StrToInt(text);
-    } catch (const EConvertError &) {
-        return std::nullopt;
-    }
-}
-
 void setBackground(QWidget *widget, const QColor &colour)
 {
     QPalette p = widget->palette();
@@ -132,7 +120,7 @@ bool TMainForm::applySettingsLine(const QString &original, bool &failed)
         const QString kw = QString::fromLatin1(keyword);
         if (!line.startsWith(kw))
             return;
-        if (const auto value = wholeNumber(TrimControl(line.mid(kw.size(), span)), maxLen)) {
+        if (const auto value = WholeNumber(TrimControl(line.mid(kw.size(), span)), maxLen)) {
             apply(*value);
             handled = true;
         }

@@ -4,6 +4,8 @@
 #include "engine/MainForm.h"
 #include "engine/RadioGroup.h"
 #include "engine/RichEditWithLinks.h"
+#include "ftplink/TWinInetFTPClient.h"
+#include "usblink/tfdllex.h"
 #include "platform/core/ErrorReport.h"
 #include "platform/core/LinkOpener.h"
 #include "platform/core/ProcessEnd.h"
@@ -32,6 +34,7 @@ TMainForm::~TMainForm() = default;
 
 void TMainForm::FormCreate()
 {
+    m_state.FtpClient = new TWinInetFTPClient(this);
     Memo = createPane(QStringLiteral("Memo"), memoPanel, false);
     Memo->OnHyperlinkClicked = [this](QObject *s, int a, int b, const QString &t) {
         Memo1HyperlinkClicked(s, a, b, t);
@@ -119,10 +122,16 @@ void TMainForm::DoInstall()
         line.clear();
     m_state.LineCount = 0;
     m_state.InstallFailed = !ReadConfigFile(scriptName);
+    if (!m_state.InstallFailed && m_state.AllowExtraCfg) {
+        SelectConfigFile(scriptName);
+        if (!scriptName.isEmpty())
+            m_state.InstallFailed = !ReadConfigFile(scriptName);
+    }
     if (!CompileStatements())
         m_state.InstallFailed = true;
 
     if (!m_state.InstallFailed) {
+        configureLink();
         if (!CreateLink()) {
             ShowProgressMessage(QStringLiteral("Driver initalisation error."), 5);
             m_state.InstallFailed = true;
@@ -138,6 +147,36 @@ void TMainForm::DoInstall()
     }
     WrapUp();
     m_installSequenceDone = true;
+}
+
+void TMainForm::configureLink()
+{
+    ReadSettings();
+    if (!m_state.NoConfigScreens) {
+        ShowCommsScreen();
+        if (CommsSeln->itemIndex() == 2)
+            ShowFtpScreen();
+        WriteSettings(); // a refused write ends the sequence with the error report
+    }
+    // A script's demonstration mode keeps the link whatever the screen says.
+    if (m_state.CommsMode > 0) {
+        switch (CommsSeln->itemIndex()) {
+        case 0:
+            m_state.UseVistaDriver = false;
+            m_state.CommsMode = 1;
+            break;
+        case 1:
+            m_state.UseVistaDriver = true;
+            m_state.CommsMode = 1;
+            break;
+        case 2:
+            m_state.CommsMode = 2;
+            break;
+        default:
+            break; // no item: USB with the library for Windows XP
+        }
+    }
+    tfdllex::SelectVistaDriver(m_state.UseVistaDriver);
 }
 
 void TMainForm::WrapUp()

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QByteArray>
+#include "platform/core/Errors.h"
+
 #include <QString>
-#include <exception>
 
 // Error codes of the USB link: EPvrError's ErrorCode and the error results
 // of the exchanges, the search and the file operations. The small ones are
@@ -24,19 +24,6 @@ constexpr int DirectoryFailed = 0xF00003;
 constexpr int NoLibrary = 0xF00004;
 } // namespace PvrErrorCode
 
-// An error of the class library's exception family: a message text.
-class EException : public std::exception {
-public:
-    explicit EException(const QString &message)
-        : m_message(message), m_what(message.toLocal8Bit()) {}
-    QString message() const { return m_message; }
-    const char *what() const noexcept override { return m_what.constData(); }
-
-private:
-    QString m_message;
-    QByteArray m_what;
-};
-
 // The USB link's exception: a message with an integer error code.
 class EPvrError : public EException {
 public:
@@ -45,12 +32,6 @@ public:
 
 private:
     int m_code;
-};
-
-// The conversion error of a date or time that does not exist.
-class EConvertError : public EException {
-public:
-    using EException::EException;
 };
 
 // A timer the platform refused.

@@ -102,7 +102,7 @@ TEST(DemoRun, simulatedCopy_reportsTenStepsAndSucceeds)
     TMainForm &f = run.start();
     QObject::connect(f.HelpLabel->document(), &QTextDocument::contentsChanged, [&] {
         const QString text = f.HelpLabel->PaneText().trimmed();
-        if (!text.isEmpty() && (help.isEmpty() || help.last() != text))
+        if (text.startsWith(QStringLiteral("Copy ")) && (help.isEmpty() || help.last() != text))
             help << text;
     });
     ASSERT_TRUE(run.waitFinished());

@@ -49,3 +49,21 @@ TEST(Example, demo_runsToItsSuccessText)
     EXPECT_EQ(run.logFile(QStringLiteral("Demo TAP")).value(0),
               QStringLiteral("Log file for installation of Demo TAP"));
 }
+
+TEST(Example, usb_installsOntoTheStandInRecorder)
+{
+    InstallerRun run;
+    copyExample(QStringLiteral("USB"), run);
+    ASSERT_TRUE(run.folder.exists(QStringLiteral("XP.DLL")));
+    run.user->answerQuestions({true});
+    TMainForm &f = run.start();
+    ASSERT_TRUE(run.waitFinished(60000));
+    const QStringList log = run.log();
+    EXPECT_FALSE(f.state().InstallFailed) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("The Demo TAP is installed")));
+    EXPECT_TRUE(run.folder.exists(QStringLiteral("Recorder/ProgramFiles/Auto Start/Demo.tap")));
+    EXPECT_TRUE(run.folder.exists(QStringLiteral("Recorder/ProgramFiles/Settings/Demo/Demo.ini")));
+    EXPECT_FALSE(run.folder.exists(QStringLiteral("Recorder/ProgramFiles/Auto Start/OldDemo.tap")));
+    EXPECT_EQ(run.folder.readFile(QStringLiteral("Destination/Demo.rec")),
+              run.folder.readFile(QStringLiteral("Recorder/DataFiles/Demo.rec")));
+}

@@ -2,6 +2,7 @@
 #include "engine/RichEditWithLinks.h"
 #include "platform/media/WavePlayer.h"
 #include "tests/support/InstallerRun.h"
+#include "tests/support/UrlRecorder.h"
 
 #include <QDesktopServices>
 #include <QFrame>
@@ -31,13 +32,6 @@ QStringList soundLines(const QStringList &log)
     return log.filter(QStringLiteral("Sound generation error message: "));
 }
 
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 } // namespace
 
@@ -103,17 +97,13 @@ TEST(ResultText, successText_fillsTheUpperPaneWithClickableLinks)
     EXPECT_TRUE(f.Memo->PaneText().startsWith(QStringLiteral("Done. See http")));
     run.user->saveScreen(QStringLiteral("result-text"));
 
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "open");
-    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &recorder, "open");
+    testsupport::UrlRecorder recorder({QStringLiteral("http"), QStringLiteral("mailto")});
     for (int position : {15, 45 + 15}) {
         QTextCursor c(f.Memo->document());
         c.setPosition(f.Memo->DocumentPosition(position));
         const QPoint point = f.Memo->cursorRect(c).center() + QPoint(2, 0);
         QTest::mouseClick(f.Memo->viewport(), Qt::LeftButton, {}, point);
     }
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
     EXPECT_EQ(recorder.opened,
               (QList<QUrl>{QUrl(QStringLiteral("http://example.org/news")),
                            QUrl(QStringLiteral("mailto:me@example.org"))}));
@@ -137,4 +127,3 @@ TEST(ResultText, unreadableText_showsAnEmptyPane)
     EXPECT_EQ(f.Memo->PaneText(), QString());
 }
 
-#include "SoundsTest.moc"

@@ -1,19 +1,11 @@
 #include "platform/core/LinkOpener.h"
+#include "tests/support/UrlRecorder.h"
 
 #include <QDesktopServices>
 #include <QObject>
 #include <QUrl>
 #include <gtest/gtest.h>
 
-namespace {
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
-} // namespace
 
 TEST(LinkOpener, opensOnlyWebAndMailAddresses)
 {
@@ -38,15 +30,11 @@ TEST(LinkOpener, opensOnlyWebAndMailAddresses)
 
 TEST(LinkOpener, handsOpenableLinksToTheDesktop)
 {
-    UrlRecorder recorder;
-    for (const char *scheme : {"http", "https", "mailto", "file"})
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
+    testsupport::UrlRecorder recorder(
+        {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"), QStringLiteral("file")});
     EXPECT_TRUE(platform::openLink(QStringLiteral("http://example.org/a")));
     EXPECT_FALSE(platform::openLink(QStringLiteral("file:///tmp/x")));
-    for (const char *scheme : {"http", "https", "mailto", "file"})
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     ASSERT_EQ(recorder.opened.size(), 1);
     EXPECT_EQ(recorder.opened.first(), QUrl(QStringLiteral("http://example.org/a")));
 }
 
-#include "LinkOpenerTest.moc"

@@ -6,7 +6,7 @@
 // functions come from the same loaded library, so tests steer the very
 // recorder the receiver talks to.
 
-#include "recorder/RecorderControl.h"
+#include "tests/support/RecorderControl.h"
 #include "tests/support/FastClock.h"
 #include "tests/support/TempInstallerFolder.h"
 #include "usblink/TopfieldReceiver.h"
@@ -14,33 +14,6 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
-
-struct RecorderControl {
-    decltype(&::RecorderInjectFault) injectFault = nullptr;
-    decltype(&::RecorderClearFaults) clearFaults = nullptr;
-    decltype(&::RecorderSetDiskFolder) setDiskFolder = nullptr;
-    decltype(&::RecorderGetDiskFolder) getDiskFolder = nullptr;
-    decltype(&::RecorderSetPlugged) setPlugged = nullptr;
-    decltype(&::RecorderIsPlugged) isPlugged = nullptr;
-    decltype(&::RecorderSetNotices) setNotices = nullptr;
-    decltype(&::RecorderSetTransferSpeed) setTransferSpeed = nullptr;
-    decltype(&::RecorderHoldTransferAt) holdTransferAt = nullptr;
-    decltype(&::RecorderReleaseTransfer) releaseTransfer = nullptr;
-    decltype(&::RecorderTransferRunning) transferRunning = nullptr;
-    decltype(&::RecorderSetEntriesPerPacket) setEntriesPerPacket = nullptr;
-    decltype(&::RecorderSetAttributes) setAttributes = nullptr;
-    decltype(&::RecorderSetEntryStamp) setEntryStamp = nullptr;
-    decltype(&::RecorderCallCount) callCount = nullptr;
-    decltype(&::RecorderRequestCount) requestCount = nullptr;
-    decltype(&::RecorderResetCounters) resetCounters = nullptr;
-    decltype(&::RecorderLastRequest) lastRequest = nullptr;
-    decltype(&::RecorderLastTask) lastTask = nullptr;
-
-    // Binds every control function from the loaded library; false when one is missing.
-    bool bind(void *library);
-    // The last request's payload.
-    QByteArray lastPayload(uint32_t *code = nullptr) const;
-};
 
 class RecorderTest : public ::testing::Test {
 protected:

@@ -1,0 +1,32 @@
+#include "platform/ftp/FtpHostLookup.h"
+
+#include <QHostInfo>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace platform {
+
+FtpLookupResult lookUpFtpHost(const QString &host, QDeadlineTimer deadline,
+                              QList<QHostAddress> &addresses) {
+    addresses.clear();
+    QHostAddress literal;
+    if (literal.setAddress(host)) {
+        addresses.append(literal);
+        return FtpLookupResult::Found;
+    }
+    auto answer = std::make_shared<std::promise<QList<QHostAddress>>>();
+    std::future<QList<QHostAddress>> future = answer->get_future();
+    std::thread([host, answer] {
+        answer->set_value(QHostInfo::fromName(host).addresses());
+    }).detach();
+    const auto wait = std::chrono::milliseconds(qMax<qint64>(0, deadline.remainingTime()));
+    if (future.wait_for(wait) != std::future_status::ready)
+        return FtpLookupResult::Timeout;
+    addresses = future.get();
+    return addresses.isEmpty() ? FtpLookupResult::NotFound : FtpLookupResult::Found;
+}
+
+} // namespace platform

@@ -1,0 +1,76 @@
+#include "platform/ftp/FtpReply.h"
+
+namespace platform {
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The code of a line that starts with three digits, the first 1 to 5; else 0.
+int leadingCode(const QByteArray &line) {
+    if (line.size() < 3 || !isDigit(line[0]) || !isDigit(line[1]) || !isDigit(line[2]))
+        return 0;
+    if (line[0] < '1' || line[0] > '5')
+        return 0;
+    return line.left(3).toInt();
+}
+
+} // namespace
+
+QString FtpReply::text() const {
+    QString result;
+    for (const QString &line : lines)
+        result += line + QStringLiteral("\r\n");
+    return result;
+}
+
+void FtpReplyReader::clear() {
+    m_buffer.clear();
+    m_partial = {};
+    m_inMultiLine = false;
+}
+
+FtpReplyReader::Result FtpReplyReader::takeLine(QByteArray &line) {
+    const qsizetype end = m_buffer.indexOf('\n');
+    if (end < 0)
+        return m_buffer.size() > maxLineLength ? Result::TooLong : Result::NeedMore;
+    if (end > maxLineLength + 1)
+        return Result::TooLong;
+    line = m_buffer.left(end);
+    m_buffer.remove(0, end + 1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return Result::Complete;
+}
+
+FtpReplyReader::Result FtpReplyReader::next(FtpReply &reply) {
+    for (;;) {
+        QByteArray line;
+        const Result taken = takeLine(line);
+        if (taken != Result::Complete)
+            return taken;
+        const int code = leadingCode(line);
+        const char separator = line.size() > 3 ? line[3] : ' ';
+        if (!m_inMultiLine) {
+            if (code == 0 || (separator != ' ' && separator != '-'))
+                return Result::Malformed;
+            m_partial = {code, {QString::fromUtf8(line)}};
+            m_inMultiLine = separator == '-';
+        } else {
+            if (m_partial.lines.size() >= maxReplyLines)
+                return Result::TooLong;
+            m_partial.lines.append(QString::fromUtf8(line));
+            if (code == m_partial.code && separator == ' ')
+                m_inMultiLine = false;
+        }
+        if (!m_inMultiLine) {
+            reply = m_partial;
+            m_partial = {};
+            return Result::Complete;
+        }
+    }
+}
+
+} // namespace platform

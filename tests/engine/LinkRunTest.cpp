@@ -1,0 +1,222 @@
+// Whole runs over the USB link (the recorder stand-in) and the FTP link (a
+// real FTP server), chosen and filled in on the configuration screens.
+#include "engine/MainForm.h"
+#include "engine/RadioGroup.h"
+#include "engine/RichEditWithLinks.h"
+#include "tests/support/FtpServerProcess.h"
+#include "tests/support/InstallerRun.h"
+#include "tests/support/RecorderControl.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using testsupport::InstallerRun;
+
+namespace {
+
+// An installer folder with the stand-in library beside the program; the
+// recorder's disk is the folder "Recorder" beside it.
+struct UsbRun : InstallerRun {
+    explicit UsbRun(const QByteArray &script)
+    {
+        folder.writeFile(QStringLiteral("Installer.cfg"), script);
+        EXPECT_TRUE(folder.copyFromBinDir(QStringLiteral("XP.DLL")));
+        EXPECT_TRUE(folder.copyFromBinDir(QStringLiteral("Vista.DLL")));
+        EXPECT_TRUE(bindRecorderControl(folder.filePath(QStringLiteral("XP.DLL")), recorder));
+    }
+    QString disk(const QString &relative) const { return folder.filePath(QStringLiteral("Recorder/") + relative); }
+    RecorderControl recorder;
+};
+
+// The user picks a link item on the comms screen, and fills the FTP screen.
+void chooseLink(testsupport::ScriptedUser &user, int item, const QStringList &ftpFields = {})
+{
+    user.setHook([item, ftpFields](TMainForm &f) {
+        if (!f.CommsSeln->isHidden() && !f.ContinueButton->isHidden()) {
+            f.CommsSeln->setItemIndex(item);
+            return false; // the user then clicks Continue
+        }
+        if (!f.FtpSettings->isHidden() && !f.ContinueButton->isHidden() && !ftpFields.isEmpty()) {
+            QLineEdit *fields[] = {f.IPA1, f.IPA2, f.IPA3, f.IPA4, f.port, f.UserName, f.Password};
+            for (int i = 0; i < ftpFields.size(); ++i)
+                fields[i]->setText(ftpFields.at(i));
+        }
+        return false;
+    });
+}
+
+const char *kUsbScript = "Title: USB Test\n"
+                         "MsgTime: 0.2\n"
+                         "CopyFile: a.tap to \\ProgramFiles\\Auto Start\\\n"
+                         "MkDir: \\ProgramFiles\\Settings\\\n"
+                         "CopyFile: a.ini to \\ProgramFiles\\Settings\\\n"
+                         "DeleteFile: \\ProgramFiles\\Old.tap\n"
+                         "FileConditional: #:\\ProgramFiles\\Auto Start\\a.tap\n"
+                         "ShowMessage: found on the recorder\n"
+                         "EndCondition:\n"
+                         "CopyFile: #:\\DataFiles\\*.rec to C:\\Saved\\\n";
+
+} // namespace
+
+TEST(UsbRun, wholeScript_changesTheRecordersDisk)
+{
+    UsbRun run(kUsbScript);
+    run.folder.writeFile(QStringLiteral("Source/a.tap"), QByteArray(100000, 'a'));
+    run.folder.writeFile(QStringLiteral("Source/a.ini"), "[a]\r\n");
+    run.folder.makeDir(QStringLiteral("Recorder/ProgramFiles/Auto Start"));
+    run.folder.writeFile(QStringLiteral("Recorder/ProgramFiles/Old.tap"), "old");
+    run.folder.writeFile(QStringLiteral("Recorder/DataFiles/one.rec"), "recording 1");
+    run.folder.writeFile(QStringLiteral("Recorder/DataFiles/two.rec"), "recording 2");
+    run.folder.makeDir(QStringLiteral("C:/Saved")); // a PC path with a drive letter
+    chooseLink(*run.user, 0);
+    TMainForm &f = run.start();
+    ASSERT_TRUE(run.waitFinished(60000));
+
+    const QStringList log = run.log();
+    EXPECT_FALSE(f.state().InstallFailed) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Found TFDLL.DLL.")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Topfield device found. Ready to copy file.")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Communicating with Toppy OK")));
+    EXPECT_TRUE(log.contains(QStringLiteral("found on the recorder")));
+    QFile copied(run.disk(QStringLiteral("ProgramFiles/Auto Start/a.tap")));
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), QByteArray(100000, 'a'));
+    EXPECT_TRUE(QFileInfo::exists(run.disk(QStringLiteral("ProgramFiles/Settings/a.ini"))));
+    EXPECT_FALSE(QFileInfo::exists(run.disk(QStringLiteral("ProgramFiles/Old.tap"))));
+    EXPECT_EQ(run.folder.readFile(QStringLiteral("C:/Saved/one.rec")), QByteArray("recording 1"));
+    EXPECT_EQ(run.folder.readFile(QStringLiteral("C:/Saved/two.rec")), QByteArray("recording 2"));
+    // The screens were shown, so the settings file was written.
+    EXPECT_TRUE(run.folder.exists(QStringLiteral("Pellwick.ini")));
+}
+
+TEST(UsbRun, recorderConnectedLate_resumesTheRun)
+{
+    UsbRun run("MsgTime: 0.2\nCopyFile: a.tap to \\ProgramFiles\\\n");
+    run.folder.writeFile(QStringLiteral("Source/a.tap"), "late");
+    run.recorder.setPlugged(0);
+    chooseLink(*run.user, 0);
+    TMainForm &f = run.start();
+    ASSERT_TRUE(run.waitFinished(60000));
+    EXPECT_TRUE(f.state().AwaitingDevice);
+    EXPECT_TRUE(f.state().InstallFailed);
+    EXPECT_FALSE(f.CloseButton->isHidden());
+    EXPECT_EQ(f.ProgressLabel1->PaneText(),
+              QStringLiteral("Unable to find Toppy - check Toppy is on, USB cable connected, and "
+                             "ZEPHRAN has been closed"));
+    EXPECT_FALSE(f.HelpPanel->isHidden());
+    run.user->saveScreen(QStringLiteral("waiting-for-recorder"));
+
+    run.recorder.setPlugged(1);
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        return run.log().contains(QStringLiteral("Completed satisfactorily"));
+    }, 60000));
+    ASSERT_TRUE(testsupport::runUntil([&] { return !f.CloseButton->isHidden(); }));
+    EXPECT_FALSE(f.state().InstallFailed);
+    EXPECT_FALSE(f.state().AwaitingDevice);
+    EXPECT_EQ(QFile(run.disk(QStringLiteral("ProgramFiles/a.tap"))).size(), 4);
+}
+
+TEST(UsbRun, libraryMissing_saysSoAndWaitsWithoutResult)
+{
+    InstallerRun run;
+    run.folder.writeFile(QStringLiteral("Installer.cfg"), "ShowMessage: never\n");
+    run.folder.writeFile(QStringLiteral("Install Error.txt"), "error text");
+    chooseLink(*run.user, 0);
+    TMainForm &f = run.start();
+    ASSERT_TRUE(run.waitFinished(60000));
+    EXPECT_TRUE(run.log().contains(QStringLiteral("Cannot find TFDLL.DLL.")));
+    EXPECT_TRUE(f.state().AwaitingDevice);
+    EXPECT_TRUE(f.Memo->isHidden()); // no result text
+    EXPECT_TRUE(f.close());
+    EXPECT_FALSE(run.logFile().isEmpty());
+}
+
+TEST(UsbRun, vistaItem_loadsTheVistaLibrary)
+{
+    UsbRun run("MsgTime: 0\nMkDir: \\ProgramFiles\\V\\\n");
+    QFile::remove(run.folder.filePath(QStringLiteral("XP.DLL")));
+    RecorderControl vista;
+    ASSERT_TRUE(bindRecorderControl(run.folder.filePath(QStringLiteral("Vista.DLL")), vista));
+    chooseLink(*run.user, 1);
+    TMainForm &f = run.start();
+    ASSERT_TRUE(run.waitFinished(60000));
+    EXPECT_FALSE(f.state().InstallFailed) << run.log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(f.state().UseVistaDriver);
+    EXPECT_TRUE(QFileInfo(run.disk(QStringLiteral("ProgramFiles/V"))).isDir());
+}
+
+TEST(UsbRun, recorderRemovedMidRun_failsEachStatementAndEnds)
+{
+    UsbRun run("MsgTime: 0.2\nCopyFile: big.tap to \\ProgramFiles\\\nMkDir: \\ProgramFiles\\After\\\n");
+    run.folder.writeFile(QStringLiteral("Source/big.tap"), QByteArray(4 << 20, 'b'));
+    run.recorder.injectFault(RecorderFaultRemoveDuringTransfer, 0, 1);
+    chooseLink(*run.user, 0);
+    run.user->closeWhenFinished(testsupport::ScriptedUser::CloseWay::CloseBox);
+    TMainForm &f = run.start();
+    ASSERT_TRUE(run.waitFinished(60000));
+    const QStringList log = run.log();
+    EXPECT_TRUE(f.state().InstallFailed);
+    EXPECT_FALSE(log.filter(QStringLiteral("Failure during copy of \"big.tap\"")).isEmpty());
+    EXPECT_FALSE(log.filter(QStringLiteral("Error: Failed to make directory")).isEmpty());
+    EXPECT_TRUE(f.state().CopyFinished);
+    ASSERT_TRUE(testsupport::runUntil([&] { return !f.isVisible(); }));
+    EXPECT_FALSE(run.logFile().isEmpty());
+}
+
+class FtpRun : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(FtpRun, wholeScript_uploadsMakesAndDeletesOnTheServer)
+{
+    std::unique_ptr<testsupport::FtpServerProcess> server = testsupport::makeFtpServer(QString::fromLatin1(GetParam()));
+    QString why;
+    if (!server->isAvailable(why))
+        GTEST_SKIP() << why.toStdString();
+    server->useFourDigitPort();
+    ASSERT_TRUE(server->start()) << server->failure().toStdString();
+    // The communication check asks for "#:\ProgramFiles": the folder "/ProgramFiles",
+    // open for the server's user to write in.
+    const QString programFiles = server->localPath(QStringLiteral("/ProgramFiles"));
+    ASSERT_TRUE(QDir().mkpath(programFiles));
+    QFile::setPermissions(programFiles, QFileDevice::Permissions(0x7777));
+    QFile old(programFiles + QStringLiteral("/Old.tap"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    QFile::setPermissions(old.fileName(), QFileDevice::Permissions(0x6666));
+
+    InstallerRun run;
+    run.folder.writeFile(QStringLiteral("Installer.cfg"),
+                         "MsgTime: 0.2\n"
+                         "CopyFile: a.tap to \\ProgramFiles\\\n"
+                         "MkDir: \\ProgramFiles\\New\\\n"
+                         "DeleteFile: \\ProgramFiles\\Old.tap\n"
+                         "FileConditional: #:\\ProgramFiles\\a.tap\n"
+                         "ShowMessage: uploaded\n"
+                         "EndCondition:\n");
+    run.folder.writeFile(QStringLiteral("Source/a.tap"), QByteArray(50000, 'f'));
+    chooseLink(*run.user, 2,
+               {QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1"),
+                QString::number(server->port()), server->user(), server->password()});
+    TMainForm &f = run.start();
+    ASSERT_TRUE(run.waitFinished(90000));
+    const QStringList log = run.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("Communicating with Toppy OK")));
+    EXPECT_FALSE(f.state().InstallFailed) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Successfully logged onto server")));
+    QFile uploaded(server->localPath(QStringLiteral("/ProgramFiles/a.tap")));
+    ASSERT_TRUE(uploaded.open(QIODevice::ReadOnly));
+    EXPECT_EQ(uploaded.readAll(), QByteArray(50000, 'f'));
+    EXPECT_TRUE(QFileInfo(server->localPath(QStringLiteral("/ProgramFiles/New"))).isDir());
+    EXPECT_FALSE(QFileInfo::exists(server->localPath(QStringLiteral("/ProgramFiles/Old.tap"))));
+    EXPECT_TRUE(log.contains(QStringLiteral("uploaded")));
+    for (const QString &line : log)
+        EXPECT_FALSE(line.contains(server->password())) << line.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FtpRun, ::testing::Values("pyftpdlib", "vsftpd"));

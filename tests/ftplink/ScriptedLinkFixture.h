@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ftplink/TToppyFTP.h"
+#include "ftplink/TWinInetFTPClient.h"
+#include "tests/support/ScriptedFtpServer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The FTP link, as the engine holds it, over the scripted server.
+class ScriptedLinkTest : public ::testing::Test {
+protected:
+    using Behaviour = testsupport::ScriptedFtpServer::Behaviour;
+
+    // Starts the server and logs on to it.
+    bool open(Behaviour behaviour) {
+        server = std::make_unique<testsupport::ScriptedFtpServer>(std::move(behaviour));
+        return link.OpenComms(QStringLiteral("127.0.0.1"), QStringLiteral("me"), password,
+                              server->port());
+    }
+    QString localFile(const QByteArray &bytes) {
+        const QString path = local.filePath(QStringLiteral("a.tap"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+    // The commands the server received that begin with the text.
+    QStringList commandsLike(const QString &start) const {
+        QStringList found;
+        for (const QString &command : server->commands())
+            if (command.startsWith(start))
+                found.append(command);
+        return found;
+    }
+    // A scripted reply for one verb, the default dialogue for the others.
+    static std::optional<QByteArray> onlyFor(const QByteArray &verb, const QByteArray &wanted,
+                                             const QByteArray &reply) {
+        return verb == wanted ? std::optional<QByteArray>(reply) : std::nullopt;
+    }
+
+    const QString password = QStringLiteral("Secret-42");
+    std::unique_ptr<testsupport::ScriptedFtpServer> server;
+    QObject owner;
+    TWinInetFTPClient *client = new TWinInetFTPClient(&owner);
+    TToppyFTP link{client};
+    QTemporaryDir local;
+};
