@@ -1,6 +1,7 @@
 #include "engine/FtpDefaults.h"
 #include "engine/MainForm.h"
 #include "engine/RadioGroup.h"
+#include "platform/core/ErrorReport.h"
 #include "platform/ini/IniFile.h"
 #include "platform/protect/DataProtection.h"
 #include "tests/engine/QtPrinters.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -342,3 +344,38 @@ TEST_F(SettingsTest, passwordThatCannotBeSealed_isNeverWrittenInClear) {
 }
 
 } // namespace
+
+// The whole run: a demonstration script, so that no recorder is needed.
+struct SettingsRun : InstallerRun {
+    SettingsRun() {
+        folder.writeFile(QStringLiteral("Installer.cfg"), "UseDemoMode\nShowMessage: hi\n");
+    }
+    ScopedHome home;
+};
+
+TEST(SettingsRunTest, screensSwitchedOff_theStoredSettingsServe_andTheFileIsLeftAsItIs) {
+    SettingsRun run;
+    const QByteArray file = "[Comms Settings]\r\nMode=2\r\n[FTP Settings]\r\nUsername=me\r\n"
+                            "[Application Settings]\r\nNoConfigScreens=1\r\n";
+    run.folder.writeFile(IniName, file);
+    TMainForm &f = run.start();
+    ASSERT_TRUE(run.waitFinished());
+    EXPECT_TRUE(f.state().NoConfigScreens);
+    EXPECT_EQ(f.CommsSeln->itemIndex(), 2);
+    EXPECT_EQ(f.UserName->text(), QStringLiteral("me"));
+    EXPECT_EQ(run.folder.readFile(IniName), file);
+}
+
+TEST(SettingsRunTest, refusedWrite_reachesTheErrorReport_andEndsTheSequence) {
+    platform::ErrorReport::clearRecorded();
+    SettingsRun run;
+    run.folder.makeDir(IniName);
+    TMainForm &f = run.start();
+    ASSERT_TRUE(testsupport::runUntil([] { return !platform::ErrorReport::recorded().isEmpty(); }));
+    const QString report = platform::ErrorReport::recorded().first();
+    EXPECT_TRUE(
+        report.startsWith(QStringLiteral("Unable to write to ") + run.folder.filePath(IniName)))
+        << report.toStdString();
+    EXPECT_TRUE(f.CloseButton->isHidden());
+    EXPECT_FALSE(f.installSequenceDone());
+}
