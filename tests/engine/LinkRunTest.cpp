@@ -220,3 +220,121 @@ TEST_P(FtpRun, wholeScript_uploadsMakesAndDeletesOnTheServer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FtpRun, ::testing::Values("pyftpdlib", "vsftpd"));
+
+TEST(UsbRun, screensSwitchedOffWithNoItem_useTheXpLibrary)
+{
+    UsbRun run("MsgTime: 0\nMkDir: \\ProgramFiles\\Quiet\\\n");
+    run.folder.writeFile(QStringLiteral("Pellwick.ini"),
+                         "[Comms Settings]\r\nMode=-1\r\n[Application Settings]\r\nNoConfigScreens=1\r\n");
+    const QByteArray before = run.folder.readFile(QStringLiteral("Pellwick.ini"));
+    bool screenShown = false;
+    run.user->setHook([&](TMainForm &f) {
+        screenShown = screenShown || !f.CommsSeln->isHidden();
+        return false;
+    });
+    TMainForm &f = run.start();
+    ASSERT_TRUE(run.waitFinished(60000));
+    EXPECT_FALSE(screenShown);
+    EXPECT_EQ(f.CommsSeln->itemIndex(), -1);
+    EXPECT_EQ(f.state().CommsMode, 1);
+    EXPECT_FALSE(f.state().UseVistaDriver);
+    EXPECT_TRUE(QFileInfo(run.disk(QStringLiteral("ProgramFiles/Quiet"))).isDir());
+    EXPECT_EQ(run.folder.readFile(QStringLiteral("Pellwick.ini")), before);
+}
+
+namespace {
+std::unique_ptr<testsupport::FtpServerProcess> startPyFtpd()
+{
+    auto server = testsupport::makeFtpServer(QStringLiteral("pyftpdlib"));
+    QString why;
+    if (!server->isAvailable(why))
+        return nullptr;
+    server->useFourDigitPort();
+    if (!server->start())
+        return nullptr;
+    return server;
+}
+
+QStringList ftpFields(const testsupport::FtpServerProcess &server, const QString &password)
+{
+    return {QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1"),
+            QString::number(server.port()), server.user(), password};
+}
+} // namespace
+
+TEST(FtpCheck, refusedLogOn_orNoProgramFiles_failTheCheckWithoutResult)
+{
+    auto server = startPyFtpd();
+    if (!server)
+        GTEST_SKIP() << "pyftpdlib is not available";
+    struct Case {
+        bool rightPassword;
+        const char *message;
+    } cases[] = {
+        {false, "Unable to log onto server - check your firewall is allowing access by Installer, "
+                "your server is on, and that you entered correct settings, then close Installer and "
+                "try again"},
+        {true, "Unable to connect to Toppy - please check FTP settings and that Toppy is switched On"},
+    };
+    for (const Case &c : cases) {
+        InstallerRun run;
+        run.folder.writeFile(QStringLiteral("Installer.cfg"), "ShowMessage: never\n");
+        run.folder.writeFile(QStringLiteral("Install Error.txt"), "error text");
+        chooseLink(*run.user, 2,
+                   ftpFields(*server, c.rightPassword ? server->password() : QStringLiteral("wrong")));
+        TMainForm &f = run.start();
+        ASSERT_TRUE(run.waitFinished(90000));
+        const QStringList log = run.log();
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.message))) << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(f.state().AwaitingDevice);
+        EXPECT_TRUE(f.Memo->isHidden()); // no result text after a failed check
+        EXPECT_FALSE(log.contains(QStringLiteral("never")));
+        EXPECT_TRUE(log.filter(QStringLiteral("Trying to open FTP connection to server: \"127.0.0.1\"")).size() == 1);
+        for (const QString &line : log)
+            EXPECT_FALSE(line.contains(server->password()));
+    }
+}
+
+TEST(FtpCheck, serverGoneDuringTheRun_eachStatementFailsAndTheRunEnds)
+{
+    auto server = startPyFtpd();
+    if (!server)
+        GTEST_SKIP() << "pyftpdlib is not available";
+    QDir().mkpath(server->localPath(QStringLiteral("/ProgramFiles")));
+    InstallerRun run;
+    run.folder.writeFile(QStringLiteral("Installer.cfg"),
+                         "MsgTime: 0.2\n"
+                         "CopyFile: a.tap to \\ProgramFiles\\\n"
+                         "ShowMessage: server goes now\n"
+                         "CopyFile: b.tap to \\ProgramFiles\\\n"
+                         "MkDir: \\ProgramFiles\\Later\\\n");
+    run.folder.writeFile(QStringLiteral("Source/a.tap"), "a");
+    run.folder.writeFile(QStringLiteral("Source/b.tap"), "b");
+    chooseLink(*run.user, 2, ftpFields(*server, server->password()));
+    auto *serverPtr = server.get();
+    run.user->setHook([&](TMainForm &f) {
+        if (run.log().contains(QStringLiteral("server goes now")) && serverPtr->port() != 0)
+            serverPtr->stop();
+        if (!f.CommsSeln->isHidden())
+            f.CommsSeln->setItemIndex(2);
+        if (!f.FtpSettings->isHidden()) {
+            const QStringList fields = ftpFields(*serverPtr, serverPtr->password());
+            QLineEdit *edits[] = {f.IPA1, f.IPA2, f.IPA3, f.IPA4, f.port, f.UserName, f.Password};
+            for (int i = 0; i < 7; ++i)
+                edits[i]->setText(fields.at(i));
+        }
+        return false;
+    });
+    run.user->closeWhenFinished(testsupport::ScriptedUser::CloseWay::CloseBox);
+    TMainForm &f = run.start();
+    ASSERT_TRUE(run.waitFinished(120000));
+    const QStringList log = run.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("Successfully copied \"a.tap\" to \"#:\\ProgramFiles\\a.tap\"")))
+        << log.join(QLatin1Char('\n')).toStdString();
+    // Once the server is gone, every later statement fails with its own message.
+    EXPECT_TRUE(log.contains(QStringLiteral("Error: Destination directory \"#:\\ProgramFiles\" does not exist")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Error: Failed to make directory \"#:\\ProgramFiles\\Later\"")));
+    EXPECT_TRUE(f.state().InstallFailed);
+    ASSERT_TRUE(testsupport::runUntil([&] { return !f.isVisible(); }, 30000));
+    EXPECT_FALSE(run.logFile().isEmpty());
+}
