@@ -11,6 +11,7 @@ int main(int argc, char **argv)
         arguments.removeFirst();
     TMainForm form(QCoreApplication::applicationFilePath(), arguments);
     form.show();
+    form.activateWindow(); // the run starts at the first activation, also without a window manager
     app.exec();
     // The window closed by its close box after the run; every other way out
     // ends the process with its own code before this point.

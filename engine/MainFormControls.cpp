@@ -92,7 +92,7 @@ void TMainForm::createControls()
     Title->setFont(designFont(QStringLiteral("Arial"), 35, true));
     Title->setAlignment(Qt::AlignCenter);
     Title->setAutoFillBackground(true);
-    place(Title, 296, 23, 231, 41, true);
+    place(Title, 296, 23, 231, 41, true)->adjustSize(); // sized to its text, whatever the font
 
     DemoLabel = new QLabel(QStringLiteral("!!! In Demo Mode !!!"), this);
     DemoLabel->setFont(tahoma(21));

@@ -59,5 +59,5 @@ void TRadioGroup::layoutButtons()
     const int available = std::max(0, height() - top - 4);
     const int step = std::max(1, available / int(m_buttons.size()));
     for (int i = 0; i < m_buttons.size(); ++i)
-        m_buttons.at(i)->setGeometry(8, top + i * step, std::max(0, width() - 16), std::min(step, 24));
+        m_buttons.at(i)->setGeometry(4, top + i * step, std::max(0, width() - 8), std::min(step, 24));
 }
