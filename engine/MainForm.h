@@ -196,6 +196,10 @@ private:
     void waitForCopyProgress();
     // Shows the Continue button and waits for its click.
     void waitForContinue();
+    // The steps of DoInstall.
+    void enterInstallerFolder();
+    void readScripts();
+    void linkAndRun();
     // Settings, screens and the link choice, before the link is made.
     void configureLink();
     QSize frameExtra() const;

@@ -96,15 +96,7 @@ void TMainForm::DoInstall()
     m_state.ShutdownStarted = false;
     m_state.LogCount = 1;
     m_lastLogEntryUsed = false;
-
-    // The installer's folder, with its final separator, is also the current folder.
-    QString appDir = QFileInfo(m_programPath).absoluteFilePath();
-    while (appDir.size() > 1 && !appDir.endsWith(QLatin1Char('/')) &&
-           !appDir.endsWith(QLatin1Char('\\')))
-        appDir.chop(1);
-    m_state.AppDir = appDir;
-    QDir::setCurrent(appDir);
-
+    enterInstallerFolder();
     if (QFileInfo::exists(QStringLiteral("Splash.jpg")) && ShowSplash()) {
         StartLabel->show();
         m_state.StartKey = 0;
@@ -112,9 +104,27 @@ void TMainForm::DoInstall()
         Image1->hide();
         StartLabel->hide();
     }
-
     InitDefaults();
+    readScripts();
+    if (!m_state.InstallFailed)
+        linkAndRun();
+    WrapUp();
+    m_installSequenceDone = true;
+}
 
+void TMainForm::enterInstallerFolder()
+{
+    // The installer's folder, with its final separator, is also the current folder.
+    QString appDir = QFileInfo(m_programPath).absoluteFilePath();
+    while (appDir.size() > 1 && !appDir.endsWith(QLatin1Char('/')) &&
+           !appDir.endsWith(QLatin1Char('\\')))
+        appDir.chop(1);
+    m_state.AppDir = appDir;
+    QDir::setCurrent(appDir); // a failure leaves whatever folder is current
+}
+
+void TMainForm::readScripts()
+{
     QString scriptName = QStringLiteral("Installer.cfg");
     if (!m_arguments.isEmpty() && QFileInfo::exists(m_arguments.first()))
         scriptName = m_arguments.first();
@@ -129,24 +139,23 @@ void TMainForm::DoInstall()
     }
     if (!CompileStatements())
         m_state.InstallFailed = true;
+}
 
-    if (!m_state.InstallFailed) {
-        configureLink();
-        if (!CreateLink()) {
-            ShowProgressMessage(QStringLiteral("Driver initalisation error."), 5);
-            m_state.InstallFailed = true;
-        } else {
-            m_state.AwaitingDevice = false;
-            if (CheckCommunication()) {
-                DoActions();
-            } else {
-                m_state.InstallFailed = true;
-                m_state.AwaitingDevice = true;
-            }
-        }
+void TMainForm::linkAndRun()
+{
+    configureLink();
+    if (!CreateLink()) {
+        ShowProgressMessage(QStringLiteral("Driver initalisation error."), 5);
+        m_state.InstallFailed = true;
+        return;
     }
-    WrapUp();
-    m_installSequenceDone = true;
+    m_state.AwaitingDevice = false;
+    if (CheckCommunication()) {
+        DoActions();
+    } else {
+        m_state.InstallFailed = true;
+        m_state.AwaitingDevice = true; // its message stays on screen
+    }
 }
 
 void TMainForm::configureLink()
