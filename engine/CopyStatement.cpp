@@ -70,7 +70,8 @@ int TMainForm::ListSourceFiles(const QString &path)
         if (!dir.exists())
             return 0;
         // Plain files only, as a search with no attributes finds them.
-        names = dir.entryList({parts.name}, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+        names = dir.entryList({parts.name}, QDir::Files | QDir::NoDotAndDotDot | QDir::CaseSensitive,
+                              QDir::Unsorted);
     }
     const int count = std::min<int>(int(names.size()), kMaxFileList);
     const QString separator = recorder ? QStringLiteral("\\") : QString(parts.separator);

@@ -26,9 +26,10 @@ QString summaryOf(const QString &fileName)
 void TMainForm::SelectConfigFile(QString &fileName)
 {
     EngineState &s = m_state;
-    // Like the platform's file search: any entry, folders too, without regard to case.
+    // Any entry, folders too, matched with the case the file system has.
     const QStringList found = QDir::current().entryList(
-        {QStringLiteral("Installer*.cfg")}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        {QStringLiteral("Installer*.cfg")},
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::CaseSensitive,
         QDir::Unsorted);
     int count = 0;
     for (const QString &name : found) {

@@ -93,14 +93,15 @@ TEST_F(ExtraScript, twelveCandidates_onlyTenAreConsidered)
     EXPECT_EQ(offered.size(), 10);
 }
 
-TEST_F(ExtraScript, aFolderOrOtherCaseIsACandidateToo)
+TEST_F(ExtraScript, aFolderIsACandidate_namesMatchWithTheFileSystemsCase)
 {
     run.folder.makeDir(QStringLiteral("Installer Dir.cfg"));
-    run.folder.writeFile(QStringLiteral("INSTALLER.CFG"), "x\n");
+    run.folder.writeFile(QStringLiteral("Installer Full.cfg"), "x\n");
+    run.folder.writeFile(QStringLiteral("INSTALLER.CFG"), "x\n"); // another name here
     choose();
     EXPECT_EQ(offered.size(), 2);
     EXPECT_TRUE(offered.contains(QStringLiteral("Installer Dir.cfg")));
-    EXPECT_TRUE(offered.contains(QStringLiteral("INSTALLER.CFG")));
+    EXPECT_TRUE(offered.contains(QStringLiteral("Installer Full.cfg")));
 }
 
 TEST_F(ExtraScript, closeRequest_endsTheChoiceWithTheSelectedItem)
