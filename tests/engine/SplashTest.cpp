@@ -63,11 +63,16 @@ TEST(Splash, f1_endsTheSplashAndRequestsSlowMode)
 {
     InstallerRun run;
     run.folder.writeFile(QStringLiteral("Splash.jpg"), picture(300, 200, "JPG"));
+    run.folder.writeFile(QStringLiteral("Installer.cfg"), "UseDemoMode\nShowMessage: hello\n");
     run.user->setSplashKey(Qt::Key_F1);
     TMainForm &f = run.start();
     ASSERT_TRUE(run.waitFinished());
     EXPECT_EQ(f.state().StartKey, 112);
-    EXPECT_TRUE(f.state().SlowModeRequested);
+    // The request waits for the first program entry, which switches slow mode on.
+    EXPECT_FALSE(f.state().SlowModeRequested);
+    EXPECT_TRUE(f.state().SlowMode);
+    EXPECT_EQ(f.state().MsgTime, 2.0);
+    EXPECT_EQ(f.state().SavedMsgTime, 2.0);
 }
 
 TEST(Splash, anyKeyOnTheWindow_endsTheSplashWithItsCode)
