@@ -28,6 +28,20 @@ PathParts splitFolderAndName(const QString &path)
         return {QString(), path, QLatin1Char('\\')};
     return {path.left(cut), path.mid(cut + 1), path.at(cut)};
 }
+// A name filter in which only '*' and '?' are wildcards: '[' and ']' stand for themselves.
+QString onlyStarAndQuestionMark(const QString &mask)
+{
+    QString filter;
+    for (const QChar c : mask) {
+        if (c == QLatin1Char('['))
+            filter += QStringLiteral("[[]");
+        else if (c == QLatin1Char(']'))
+            filter += QStringLiteral("[]]");
+        else
+            filter += c;
+    }
+    return filter;
+}
 } // namespace
 
 void TMainForm::CopyFileStatement(const QString &argument)
@@ -70,7 +84,7 @@ int TMainForm::ListSourceFiles(const QString &path)
         if (!dir.exists())
             return 0;
         // Plain files only, as a search with no attributes finds them.
-        names = dir.entryList({parts.name}, QDir::Files | QDir::NoDotAndDotDot | QDir::CaseSensitive,
+        names = dir.entryList({onlyStarAndQuestionMark(parts.name)}, QDir::Files | QDir::NoDotAndDotDot | QDir::CaseSensitive,
                               QDir::Unsorted);
     }
     const int count = std::min<int>(int(names.size()), kMaxFileList);

@@ -1,34 +1,49 @@
 #include "engine/EventHandler.h"
 
 #include "engine/MainForm.h"
+#include "usblink/TopfieldReceiver.h"
 
 #include <QFrame>
 #include <QPushButton>
 
-namespace {
-struct Depth {
-    explicit Depth(int &d) : depth(d) { ++depth; }
-    ~Depth() { --depth; }
-    int &depth;
+// Counts the handlers on the stack; the last one out finishes a pending close.
+struct HandlerScope {
+    explicit HandlerScope(TEventHandler &h) : handler(h) { ++handler.m_depth; }
+    ~HandlerScope()
+    {
+        if (--handler.m_depth > 0 || !handler.m_closePending)
+            return;
+        // Posted now, after every nested event loop of the handler has ended,
+        // so they are deleted only once the receiver's event has returned.
+        if (handler.m_closing)
+            handler.m_closing->deleteLater();
+        handler.deleteLater();
+    }
+    TEventHandler &handler;
 };
-} // namespace
+
+void TEventHandler::closeWhenIdle(TTopfieldReceiver *receiver)
+{
+    m_closing = receiver;
+    m_closePending = true;
+}
 
 void TEventHandler::BeforeNotifyDevice(QObject *)
 {
-    Depth d(m_depth);
+    HandlerScope scope(*this);
     m_form.ShowProgressMessage(QStringLiteral("Trying to detect Topfield device..."),
                                m_form.state().MsgTime);
 }
 
 void TEventHandler::TryNotifyDevice(QObject *)
 {
-    Depth d(m_depth);
+    HandlerScope scope(*this);
     m_form.ShowProgressMessage(QStringLiteral("Waiting for Topfield device..."), m_form.state().MsgTime);
 }
 
 void TEventHandler::AfterNotifyDevice(QObject *)
 {
-    Depth d(m_depth);
+    HandlerScope scope(*this);
     EngineState &s = m_form.state();
     m_form.ShowProgressMessage(QStringLiteral("Topfield device found. Ready to copy file."), s.MsgTime);
     if (m_form.CloseButton->isHidden() || !s.AwaitingDevice)

@@ -1,12 +1,14 @@
 #pragma once
 
-class QObject;
+#include <QObject>
+
 class TMainForm;
+class TTopfieldReceiver;
 
 // The handlers of the USB receiver's events: detection becomes progress
 // messages, the end of a transfer becomes the copy flags, and the recorder's
 // arrival resumes a run that waits for it.
-class TEventHandler {
+class TEventHandler : public QObject {
 public:
     explicit TEventHandler(TMainForm &form) : m_form(form) {}
 
@@ -18,8 +20,15 @@ public:
 
     // Whether one of the handlers is running (the receiver is then on the stack).
     bool handling() const { return m_depth > 0; }
+    // The link closed while a handler runs (a resumed run pumps events): the
+    // receiver and this holder go once the outermost handler has returned and
+    // the receiver's own event is over.
+    void closeWhenIdle(TTopfieldReceiver *receiver);
 
 private:
+    friend struct HandlerScope;
     TMainForm &m_form;
     int m_depth = 0;
+    TTopfieldReceiver *m_closing = nullptr;
+    bool m_closePending = false;
 };

@@ -140,20 +140,13 @@ bool TMainForm::CheckCommunication()
 bool TMainForm::CloseLink()
 {
     EngineState &s = m_state;
-    if (s.Receiver) {
-        TTopfieldReceiver *receiver = s.Receiver;
-        for (auto *event : {&receiver->OnBeforeNotifyDevice, &receiver->OnTryNotifyDevice,
-                            &receiver->OnAfterNotifyDevice, &receiver->OnAfterCopyFile,
-                            &receiver->OnCopyFileFailed})
-            *event = nullptr;
-        // Closed from inside one of its own events, it goes once that event has returned.
-        if (s.EventHandler && s.EventHandler->handling())
-            receiver->deleteLater();
-        else
-            delete receiver;
-        s.Receiver = nullptr;
+    if (s.EventHandler && s.EventHandler->handling()) {
+        s.EventHandler->closeWhenIdle(s.Receiver); // closed from inside a receiver event
+    } else {
+        delete s.Receiver; // ends device detection and its polling
+        delete s.EventHandler;
     }
-    delete s.EventHandler;
+    s.Receiver = nullptr;
     s.EventHandler = nullptr;
     if (s.CommsMode == kFtp && s.FtpLink)
         return s.FtpLink->CloseComms();

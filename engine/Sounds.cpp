@@ -25,7 +25,7 @@ QString eventSoundFile(int number)
 void TMainForm::PlayEventSound(int number)
 {
     const QString name = eventSoundFile(number);
-    if (name.isEmpty() || !QFileInfo::exists(name))
+    if (name.isEmpty() || !QFileInfo(name).isFile())
         return;
     MediaPlayer1->FileName = name;
     if (MediaPlayer1->Open()) {
@@ -39,7 +39,7 @@ void TMainForm::PlayEventSound(int number)
 
 void TMainForm::ShowTextFile(const QString &fileName)
 {
-    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
         return;
     ArrangeControls();
     ProgressPanel->hide();

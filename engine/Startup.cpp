@@ -97,7 +97,7 @@ void TMainForm::DoInstall()
     m_state.LogCount = 1;
     m_lastLogEntryUsed = false;
     enterInstallerFolder();
-    if (QFileInfo::exists(QStringLiteral("Splash.jpg")) && ShowSplash()) {
+    if (QFileInfo(QStringLiteral("Splash.jpg")).isFile() && ShowSplash()) {
         StartLabel->show();
         m_state.StartKey = 0;
         platform::waitUntil([this] { return m_state.StartKey != 0; });
@@ -126,7 +126,7 @@ void TMainForm::enterInstallerFolder()
 void TMainForm::readScripts()
 {
     QString scriptName = QStringLiteral("Installer.cfg");
-    if (!m_arguments.isEmpty() && QFileInfo::exists(m_arguments.first()))
+    if (!m_arguments.isEmpty() && QFileInfo(m_arguments.first()).isFile())
         scriptName = m_arguments.first();
     for (QString &line : m_state.ScriptLines)
         line.clear();
@@ -206,6 +206,10 @@ void TMainForm::WrapUp()
 
 void TMainForm::CloseInstaller()
 {
+    // A simulated copy takes its steps in the statement's own loop, which this
+    // wait interrupts; nothing is being copied, so it does not hold the close.
+    if (m_state.CommsMode == 0)
+        m_state.CopyFinished = true;
     platform::waitUntil([this] { return m_state.CopyFinished; });
     m_state.ShutdownStarted = true;
     close();

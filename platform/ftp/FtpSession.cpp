@@ -357,8 +357,10 @@ bool FtpSession::transfer(const QByteArray &verb, const QString &argument, FtpDa
     FtpReply reply;
     if (!command(verb, argument, reply))
         return false;
+    // A listing or download may finish without a data connection; an upload
+    // that the server calls done before a byte was sent has not happened.
     if (reply.isCompletion())
-        return succeed(); // finished without a data connection
+        return verb == "STOR" ? fail(FtpError::ServerRefused) : succeed();
     if (!reply.isPreliminary())
         return fail(FtpError::ServerRefused);
     const bool connected =

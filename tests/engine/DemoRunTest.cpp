@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -160,6 +161,17 @@ TEST(DemoRun, wildcardCopy_copiesEachMatchAndWaitsWhileTheAbortQuestionIsUp)
     EXPECT_FALSE(run.form->state().InstallFailed);
 }
 
+TEST(DemoRun, wildcardMask_bracketsStandForThemselves)
+{
+    DemoRun run("UseDemoMode\nMsgTime: 0\nCopyFile: [v2]*.tap to \\ProgramFiles\\\n");
+    run.folder.writeFile(QStringLiteral("Source/[v2]x.tap"), "x");
+    run.folder.writeFile(QStringLiteral("Source/v.tap"), "v");
+    ASSERT_TRUE(run.runToEnd());
+    const QStringList copies = run.log().filter(QStringLiteral("Successfully copied"));
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(copies.first().contains(QStringLiteral("[v2]x.tap")));
+}
+
 TEST(DemoRun, wildcardWithoutMatch_failsOnce)
 {
     DemoRun run("UseDemoMode\nCopyFile: *.xyz to \\ProgramFiles\\\n");
@@ -260,6 +272,15 @@ TEST(DemoRun, firstArgument_namesTheMainScript)
     ASSERT_TRUE(run.waitFinished());
     EXPECT_TRUE(run.log().contains(QStringLiteral("from Other.cfg")));
     EXPECT_FALSE(run.log().contains(QStringLiteral("from Installer.cfg")));
+
+    // A missing file or a folder is passed over without a message.
+    for (const QString &argument : {QStringLiteral("Missing.cfg"), QStringLiteral("Source")}) {
+        DemoRun fallback("UseDemoMode\nShowMessage: from Installer.cfg\n");
+        fallback.start({argument});
+        ASSERT_TRUE(fallback.waitFinished());
+        EXPECT_TRUE(fallback.log().contains(QStringLiteral("from Installer.cfg"))) << argument.toStdString();
+        EXPECT_FALSE(fallback.form->state().InstallFailed) << argument.toStdString();
+    }
 }
 
 TEST(DemoRun, runTimeMsgTimeAndJumpsOutsideTheProgram)
@@ -314,4 +335,24 @@ TEST(DemoRun, demonstrationStatements_touchNothing)
     EXPECT_TRUE(run.folder.exists(QStringLiteral("Destination/dir")));
     EXPECT_TRUE(run.log().contains(QStringLiteral("Succesfully made directory \"#:\\ProgramFiles\\New\"")));
     EXPECT_FALSE(run.form->state().InstallFailed);
+}
+
+TEST(DemoRunDeathTest, abortConfirmedDuringASimulatedCopy_endsWithCode1)
+{
+    EXPECT_EXIT(
+        {
+            DemoRun run("UseDemoMode\nCopyFile: a.tap to \\ProgramFiles\\\n");
+            run.user->setHook([](TMainForm &f) {
+                if (f.state().DemoCopyPercent >= 30 && f.AYS->isHidden())
+                    f.close(); // refused during the run: the abort question shows
+                else if (!f.AYS->isHidden())
+                    f.AYS_Yes->click();
+                return false;
+            });
+            QTimer::singleShot(20000, [] { std::_Exit(43); }); // a hang fails instead of stalling
+            run.start();
+            testsupport::runUntil([] { return false; }, 30000);
+            std::_Exit(99);
+        },
+        ::testing::ExitedWithCode(1), "");
 }

@@ -7,6 +7,7 @@
 #include "tests/support/InstallerRun.h"
 #include "tests/support/RecorderControl.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -336,5 +337,47 @@ TEST(FtpCheck, serverGoneDuringTheRun_eachStatementFailsAndTheRunEnds)
     EXPECT_TRUE(log.contains(QStringLiteral("Error: Failed to make directory \"#:\\ProgramFiles\\Later\"")));
     EXPECT_TRUE(f.state().InstallFailed);
     ASSERT_TRUE(testsupport::runUntil([&] { return !f.isVisible(); }, 30000));
+    EXPECT_FALSE(run.logFile().isEmpty());
+}
+
+namespace {
+// Asks the window to close the moment its Close button is shown again.
+class CloseWhenShown : public QObject {
+public:
+    explicit CloseWhenShown(TMainForm &form) : m_form(form) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !m_posted) {
+            m_posted = true;
+            QMetaObject::invokeMethod(&m_form, &QWidget::close, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TMainForm &m_form;
+    bool m_posted = false;
+};
+} // namespace
+
+TEST(UsbRun, windowClosedInsideTheResumedRun_closesTheLinkSafely)
+{
+    UsbRun run("MsgTime: 0\nMkDir: \\ProgramFiles\\Late\\\n");
+    run.recorder.setPlugged(0);
+    chooseLink(*run.user, 0);
+    TMainForm &f = run.start();
+    ASSERT_TRUE(run.waitFinished(60000));
+    ASSERT_TRUE(f.state().AwaitingDevice);
+
+    // The resumed run's end shows the Close button and handles events inside
+    // the receiver's arrival event: a close handled there closes the link.
+    CloseWhenShown closer(f);
+    f.CloseButton->installEventFilter(&closer);
+    run.recorder.setPlugged(1);
+    ASSERT_TRUE(testsupport::runUntil([&] { return !f.isVisible(); }, 60000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(f.state().Receiver, nullptr);
+    EXPECT_EQ(f.state().EventHandler, nullptr);
+    EXPECT_TRUE(QFileInfo(run.disk(QStringLiteral("ProgramFiles/Late"))).isDir());
     EXPECT_FALSE(run.logFile().isEmpty());
 }

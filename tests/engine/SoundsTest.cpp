@@ -5,6 +5,7 @@
 #include "tests/support/UrlRecorder.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QFrame>
 #include <QTest>
 #include <QTextCursor>
@@ -120,7 +121,8 @@ TEST(ResultText, missingText_leavesTheFinalMessageVisible)
 TEST(ResultText, unreadableText_showsAnEmptyPane)
 {
     InstallerRun run;
-    run.folder.makeDir(QStringLiteral("Install Error.txt")); // no script: the run fails
+    // No script, so the run fails; its text opens but cannot be read, even for root.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), run.folder.filePath(QStringLiteral("Install Error.txt"))));
     TMainForm &f = run.start();
     ASSERT_TRUE(run.waitFinished());
     EXPECT_FALSE(f.Memo->isHidden());

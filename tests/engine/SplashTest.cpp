@@ -4,6 +4,7 @@
 #include "tests/support/InstallerRun.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -106,14 +107,26 @@ TEST(Splash, dataThatIsNoJpeg_givesNoSplash)
     }
 }
 
-TEST(Splash, fileThatCannotBeRead_reportsTheErrorAndStopsTheStart)
+TEST(Splash, folderNamedLikeThePicture_givesNoSplash)
 {
-    platform::ErrorReport::clearRecorded();
     InstallerRun run;
     run.folder.makeDir(QStringLiteral("Splash.jpg"));
     TMainForm &f = run.start();
+    ASSERT_TRUE(run.waitFinished());
+    EXPECT_FALSE(f.CloseButton->isHidden());
+    EXPECT_TRUE(run.user->screensSaved().filter(QStringLiteral("splash")).isEmpty());
+}
+
+TEST(Splash, fileThatCannotBeRead_reportsTheErrorAndStopsTheStart)
+{
+    // A file that opens but whose reading fails, even for root.
+    InstallerRun run;
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), run.folder.filePath(QStringLiteral("Splash.jpg"))));
+    platform::ErrorReport::clearRecorded();
+    TMainForm &f = run.start();
     // The sequence ends at the error: DoInstall returns without reaching its end.
     ASSERT_TRUE(runUntil([] { return !platform::ErrorReport::recorded().isEmpty(); }));
+    EXPECT_TRUE(platform::ErrorReport::recorded().first().contains(QStringLiteral("Splash.jpg")));
     EXPECT_TRUE(f.CloseButton->isHidden());
     EXPECT_FALSE(f.installSequenceDone());
 }
