@@ -87,8 +87,10 @@ void Transfer::run(Job job, int in, int out, fs::path temporary, int64_t size) {
     if (ok)
         m_percent = 100;
     // The task counts as over before its end is announced, so the next one can start at once.
-    m_running = false;
+    // The end notice goes out before the library takes a new task, so it
+    // cannot be taken for the end of a later transfer.
     postEnd(job.window, job.commandId, ok);
+    m_running = false;
 }
 
 namespace {
@@ -146,7 +148,9 @@ bool Transfer::copyAll(const Job &job, int in, int out, int64_t size) {
         if (const int64_t speed = m_speed; speed > 0) {
             const auto due =
                 started + std::chrono::microseconds((done - job.offset) * 1000000 / speed);
-            std::this_thread::sleep_until(due);
+            // A cancel or an unplug wakes the wait at once.
+            std::unique_lock lock(m_holdMutex);
+            m_holdChanged.wait_until(lock, due, [&] { return m_cancel || !job.stillPlugged(); });
         }
     }
 }
