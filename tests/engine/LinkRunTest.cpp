@@ -76,6 +76,9 @@ TEST(UsbRun, wholeScript_changesTheRecordersDisk)
     run.folder.writeFile(QStringLiteral("Recorder/DataFiles/one.rec"), "recording 1");
     run.folder.writeFile(QStringLiteral("Recorder/DataFiles/two.rec"), "recording 2");
     run.folder.makeDir(QStringLiteral("C:/Saved")); // a PC path with a drive letter
+    // Broken sound files show which sounds the run played, through their log lines.
+    for (const char *sound : {"Comms OK.wav", "Log On.wav", "Copy_Delete Ok.wav"})
+        run.folder.writeFile(QString::fromLatin1(sound), "no wave");
     chooseLink(*run.user, 0);
     TMainForm &f = run.start();
     ASSERT_TRUE(run.waitFinished(60000));
@@ -86,6 +89,14 @@ TEST(UsbRun, wholeScript_changesTheRecordersDisk)
     EXPECT_TRUE(log.contains(QStringLiteral("Topfield device found. Ready to copy file.")));
     EXPECT_TRUE(log.contains(QStringLiteral("Communicating with Toppy OK")));
     EXPECT_TRUE(log.contains(QStringLiteral("found on the recorder")));
+    const auto played = [&](const char *sound) {
+        return log.filter(QStringLiteral("Sound generation error message: "))
+                   .filter(QStringLiteral(" with file \"%1\"").arg(QString::fromLatin1(sound)))
+                   .size();
+    };
+    EXPECT_EQ(played("Comms OK.wav"), 1);
+    EXPECT_EQ(played("Log On.wav"), 0); // the FTP log-on's sound only
+    EXPECT_EQ(played("Copy_Delete Ok.wav"), 5); // four copies (two of them recordings) and a delete
     QFile copied(run.disk(QStringLiteral("ProgramFiles/Auto Start/a.tap")));
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), QByteArray(100000, 'a'));
@@ -201,6 +212,8 @@ TEST_P(FtpRun, wholeScript_uploadsMakesAndDeletesOnTheServer)
                          "ShowMessage: uploaded\n"
                          "EndCondition:\n");
     run.folder.writeFile(QStringLiteral("Source/a.tap"), QByteArray(50000, 'f'));
+    for (const char *sound : {"Comms OK.wav", "Log On.wav"})
+        run.folder.writeFile(QString::fromLatin1(sound), "no wave");
     chooseLink(*run.user, 2,
                {QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1"),
                 QString::number(server->port()), server->user(), server->password()});
@@ -216,6 +229,8 @@ TEST_P(FtpRun, wholeScript_uploadsMakesAndDeletesOnTheServer)
     EXPECT_TRUE(QFileInfo(server->localPath(QStringLiteral("/ProgramFiles/New"))).isDir());
     EXPECT_FALSE(QFileInfo::exists(server->localPath(QStringLiteral("/ProgramFiles/Old.tap"))));
     EXPECT_TRUE(log.contains(QStringLiteral("uploaded")));
+    EXPECT_EQ(log.filter(QStringLiteral("with file \"Log On.wav\"")).size(), 1);
+    EXPECT_EQ(log.filter(QStringLiteral("with file \"Comms OK.wav\"")).size(), 1);
     for (const QString &line : log)
         EXPECT_FALSE(line.contains(server->password())) << line.toStdString();
 }
