@@ -87,10 +87,8 @@ void Transfer::run(Job job, int in, int out, fs::path temporary, int64_t size) {
     if (ok)
         m_percent = 100;
     // The task counts as over before its end is announced, so the next one can start at once.
-    // The end notice goes out before the library takes a new task, so it
-    // cannot be taken for the end of a later transfer.
-    postEnd(job.window, job.commandId, ok);
     m_running = false;
+    postEnd(job.window, job.commandId, ok);
 }
 
 namespace {
