@@ -143,8 +143,9 @@ TEST(DemoRun, wildcardCopy_copiesEachMatchAndWaitsWhileTheAbortQuestionIsUp)
             return true;
         }
         if (asked && !answered) {
-            if (++ticksWithQuestion < 40)
-                return true; // long enough for the first copy to end many times over
+            // Wait for the first copy to end, then a while longer with the question up.
+            if (run.log().filter(QStringLiteral("Successfully copied")).isEmpty() || ++ticksWithQuestion < 20)
+                return true;
             answered = true;
             // The second copy was held back while the question was up.
             EXPECT_EQ(run.log().filter(QStringLiteral("Copy request: ")).size(), 1);
