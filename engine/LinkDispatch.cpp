@@ -153,52 +153,46 @@ bool TMainForm::CloseLink()
     return true;
 }
 
+namespace {
+// One recorder operation, by the link state: the USB receiver's or the FTP
+// link's; demonstration (and a link that was not made) answers False.
+bool onRecorder(const EngineState &s, const QString &path,
+                bool (TTopfieldReceiver::*usb)(const QString &), bool (TToppyFTP::*ftp)(const QString &))
+{
+    if (s.CommsMode == kUsb && s.Receiver)
+        return (s.Receiver->*usb)(path);
+    if (s.CommsMode == kFtp && s.FtpLink)
+        return (s.FtpLink->*ftp)(path);
+    return false;
+}
+} // namespace
+
 bool TMainForm::RemoteDirExists(const QString &path)
 {
     QString folder = path;
     if (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
-    if (m_state.CommsMode == kUsb && m_state.Receiver)
-        return m_state.Receiver->DirectoryExists(folder);
-    if (m_state.CommsMode == kFtp && m_state.FtpLink)
-        return m_state.FtpLink->DirectoryExists(folder);
-    return false;
+    return onRecorder(m_state, folder, &TTopfieldReceiver::DirectoryExists, &TToppyFTP::DirectoryExists);
 }
 
 bool TMainForm::RemoteFileExists(const QString &path)
 {
-    if (m_state.CommsMode == kUsb && m_state.Receiver)
-        return m_state.Receiver->FileExists(path);
-    if (m_state.CommsMode == kFtp && m_state.FtpLink)
-        return m_state.FtpLink->FileExists(path);
-    return false;
+    return onRecorder(m_state, path, &TTopfieldReceiver::FileExists, &TToppyFTP::FileExists);
 }
 
 bool TMainForm::RemoteDeleteFile(const QString &path)
 {
-    if (m_state.CommsMode == kUsb && m_state.Receiver)
-        return m_state.Receiver->DeleteFile(path);
-    if (m_state.CommsMode == kFtp && m_state.FtpLink)
-        return m_state.FtpLink->DeleteFile(path);
-    return false;
+    return onRecorder(m_state, path, &TTopfieldReceiver::DeleteFile, &TToppyFTP::DeleteFile);
 }
 
 bool TMainForm::RemoteMkDir(const QString &path)
 {
-    if (m_state.CommsMode == kUsb && m_state.Receiver)
-        return m_state.Receiver->MkDir(path);
-    if (m_state.CommsMode == kFtp && m_state.FtpLink)
-        return m_state.FtpLink->MkDir(path);
-    return false;
+    return onRecorder(m_state, path, &TTopfieldReceiver::MkDir, &TToppyFTP::MkDir);
 }
 
 bool TMainForm::RemoteRmDir(const QString &path)
 {
-    if (m_state.CommsMode == kUsb && m_state.Receiver)
-        return m_state.Receiver->RmDir(path);
-    if (m_state.CommsMode == kFtp && m_state.FtpLink)
-        return m_state.FtpLink->RmDir(path);
-    return false;
+    return onRecorder(m_state, path, &TTopfieldReceiver::RmDir, &TToppyFTP::RmDir);
 }
 
 bool TMainForm::RemoteCopyFile(const QString &source, const QString &destination)
