@@ -50,6 +50,22 @@ struct ChildRun {
     testsupport::ScriptedUser user;
 };
 
+// The child of a death test: an installer in folder whose user is set up by
+// configure; the process must end from inside the run (99 when it does not).
+[[noreturn]] void runChild(const QString &folder,
+                           const std::function<void(testsupport::ScriptedUser &)> &configure)
+{
+    ChildRun child(folder);
+    configure(child.user);
+    runUntil([] { return false; });
+    std::_Exit(99);
+}
+
+bool logWritten(const QString &folder)
+{
+    return QFile::exists(folder + QStringLiteral("Unknown TAP_log.txt"));
+}
+
 } // namespace
 
 TEST(CloseRules, closeRequestBeforeTheEnd_isRefusedAndShowsTheCentredQuestion)
@@ -103,15 +119,12 @@ TEST(CloseRules, secondActivation_startsNoSecondRun)
 TEST(CloseRulesDeathTest, closeButton_writesTheLogAndEndsWithCode1)
 {
     const QString folder = sharedFolder("PELLWICK_CLOSE_BUTTON_DIR");
-    EXPECT_EXIT(
-        {
-            ChildRun child(folder);
-            child.user.closeWhenFinished(testsupport::ScriptedUser::CloseWay::CloseButton);
-            runUntil([] { return false; });
-            std::_Exit(99); // not reached: the Close button ends the process
-        },
-        ::testing::ExitedWithCode(1), "");
-    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("Unknown TAP_log.txt")));
+    EXPECT_EXIT(runChild(folder,
+                         [](testsupport::ScriptedUser &user) {
+                             user.closeWhenFinished(testsupport::ScriptedUser::CloseWay::CloseButton);
+                         }),
+                ::testing::ExitedWithCode(1), "");
+    EXPECT_TRUE(logWritten(folder));
     QDir(folder).removeRecursively();
 }
 
@@ -119,21 +132,18 @@ TEST(CloseRulesDeathTest, abortDuringTheSplash_endsWithCode1AndNoLog)
 {
     const QString folder = sharedFolder("PELLWICK_ABORT_DIR");
     writeSplash(folder);
-    EXPECT_EXIT(
-        {
-            ChildRun child(folder);
-            child.user.setHook([](TMainForm &f) {
-                if (!f.StartLabel->isHidden() && f.AYS->isHidden())
-                    f.close();
-                else if (!f.AYS->isHidden())
-                    f.AYS_Yes->click();
-                return true;
-            });
-            runUntil([] { return false; });
-            std::_Exit(99);
-        },
-        ::testing::ExitedWithCode(1), "");
-    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("Unknown TAP_log.txt")));
+    EXPECT_EXIT(runChild(folder,
+                         [](testsupport::ScriptedUser &user) {
+                             user.setHook([](TMainForm &f) {
+                                 if (!f.StartLabel->isHidden() && f.AYS->isHidden())
+                                     f.close();
+                                 else if (!f.AYS->isHidden())
+                                     f.AYS_Yes->click();
+                                 return true;
+                             });
+                         }),
+                ::testing::ExitedWithCode(1), "");
+    EXPECT_FALSE(logWritten(folder));
     QDir(folder).removeRecursively();
 }
 
@@ -141,22 +151,19 @@ TEST(CloseRulesDeathTest, abortQuestionLeftOpenUntilTheEnd_yesClosesWithLogAndCo
 {
     const QString folder = sharedFolder("PELLWICK_LATE_YES_DIR");
     writeSplash(folder);
-    EXPECT_EXIT(
-        {
-            ChildRun child(folder);
-            child.user.setHook([](TMainForm &f) {
-                if (!f.StartLabel->isHidden() && f.AYS->isHidden()) {
-                    f.close(); // refused: the question stays while the run goes on
-                    QTest::mouseClick(f.StartLabel, Qt::LeftButton);
-                } else if (f.installSequenceDone() && !f.AYS->isHidden()) {
-                    f.AYS_Yes->click();
-                }
-                return true;
-            });
-            runUntil([] { return false; });
-            std::_Exit(99);
-        },
-        ::testing::ExitedWithCode(1), "");
-    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("Unknown TAP_log.txt")));
+    EXPECT_EXIT(runChild(folder,
+                         [](testsupport::ScriptedUser &user) {
+                             user.setHook([](TMainForm &f) {
+                                 if (!f.StartLabel->isHidden() && f.AYS->isHidden()) {
+                                     f.close(); // refused: the question stays while the run goes on
+                                     QTest::mouseClick(f.StartLabel, Qt::LeftButton);
+                                 } else if (f.installSequenceDone() && !f.AYS->isHidden()) {
+                                     f.AYS_Yes->click();
+                                 }
+                                 return true;
+                             });
+                         }),
+                ::testing::ExitedWithCode(1), "");
+    EXPECT_TRUE(logWritten(folder));
     QDir(folder).removeRecursively();
 }
