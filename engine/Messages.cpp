@@ -14,15 +14,6 @@
 #include <QTime>
 #include <cmath>
 
-namespace {
-// The pane's last link format must not carry over to text added later.
-void clearLinkFormatAtStart(TRichEditWithLinks *pane)
-{
-    pane->SelectRange(0, 0);
-    pane->SetSelLink(false);
-}
-} // namespace
-
 void TMainForm::AddLog(const QString &line)
 {
     m_state.LogLines[size_t(m_state.LogCount)] = line;
@@ -62,7 +53,7 @@ void TMainForm::ShowProgressMessage(const QString &text, double seconds)
 
     platform::processPendingEvents();
     MarkLinks(ProgressLabel1, text, QStringLiteral("http"), 1, 0);
-    clearLinkFormatAtStart(ProgressLabel1);
+    ProgressLabel1->ClearLinkFormatAtStart();
 }
 
 void TMainForm::ShowHelp(const QString &text)
@@ -75,7 +66,7 @@ void TMainForm::ShowHelp(const QString &text)
 
     platform::processPendingEvents();
     MarkLinks(HelpLabel, text, QStringLiteral("http"), 1, 2);
-    clearLinkFormatAtStart(HelpLabel);
+    HelpLabel->ClearLinkFormatAtStart();
 }
 
 void TMainForm::CheckSlowMode()

@@ -35,6 +35,12 @@ void TRichEditWithLinks::SetLinkFormat(bool isLink, Scope scope)
 
 void TRichEditWithLinks::SetSelLink(bool isLink) { SetLinkFormat(isLink, Scope::Selection); }
 
+void TRichEditWithLinks::ClearLinkFormatAtStart()
+{
+    SelectRange(0, 0);
+    SetSelLink(false);
+}
+
 void TRichEditWithLinks::SelectRange(int panePosition, int length)
 {
     const int last = document()->characterCount() - 1;

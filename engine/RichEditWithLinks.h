@@ -23,6 +23,9 @@ public:
 
     void SetLinkFormat(bool isLink, Scope scope);
     void SetSelLink(bool isLink);
+    // Selects the empty range at the start and clears the link format on it, so
+    // that the last link's format does not carry over to text added later.
+    void ClearLinkFormatAtStart();
 
     // Selects length characters from a pane position (the empty range when length is 0).
     void SelectRange(int panePosition, int length);

@@ -57,6 +57,5 @@ void TMainForm::ShowTextFile(const QString &fileName)
 
     MarkLinks(Memo, searchText, QStringLiteral("http"), 1, 0);
     MarkLinks(Memo, searchText, QStringLiteral("mailto:"), 9, 0);
-    Memo->SelectRange(0, 0);
-    Memo->SetSelLink(false);
+    Memo->ClearLinkFormatAtStart();
 }
