@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include "platform/core/Windows1252.h"
+
 namespace {
 constexpr char kCtrlZ = 26;
 }
@@ -14,12 +16,7 @@ QString DecodeText(const QByteArray &bytes) {
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    // Qt reaches Windows-1252 through ICU; a Qt without ICU gets Latin-1,
-    // which differs only in the printable characters of 0x80 to 0x9F.
-    QStringDecoder ansi("windows-1252");
-    if (!ansi.isValid())
-        ansi = QStringDecoder(QStringDecoder::Latin1);
-    return ansi.decode(bytes);
+    return platform::decodeWindows1252(bytes);
 }
 
 TextLines SplitTextLines(const QByteArray &bytes) {

@@ -5,8 +5,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+
 #include <limits>
 #include <optional>
+
+#include "platform/core/Windows1252.h"
 
 namespace platform {
 
@@ -28,14 +31,6 @@ bool isValidUtf8(const QByteArray &bytes) {
     const QString text = utf8.decode(bytes);
     Q_UNUSED(text);
     return !utf8.hasError();
-}
-
-// Qt reaches Windows-1252 through ICU; a Qt without ICU gets Latin-1, which
-// differs only in the printable characters of 0x80 to 0x9F.
-QStringDecoder windows1252Decoder() {
-    QStringDecoder ansi("windows-1252", QStringDecoder::Flag::Stateless);
-    return ansi.isValid() ? std::move(ansi)
-                          : QStringDecoder(QStringDecoder::Latin1, QStringDecoder::Flag::Stateless);
 }
 
 bool parseDigits(QStringView digits, int base, qint64 &value) {
@@ -117,8 +112,6 @@ void IniFile::load() {
 
 void IniFile::parse(const QByteArray &bytes) {
     m_windows1252 = !isValidUtf8(bytes);
-    if (m_windows1252)
-        m_ansi = windows1252Decoder();
     bool endSeen = false;
     qsizetype start = 0;
     while (start < bytes.size()) {
@@ -143,7 +136,7 @@ void IniFile::parse(const QByteArray &bytes) {
 }
 
 QString IniFile::decode(const QByteArray &bytes) const {
-    return m_windows1252 ? QString(m_ansi.decode(bytes)) : QString::fromUtf8(bytes);
+    return m_windows1252 ? platform::decodeWindows1252(bytes) : QString::fromUtf8(bytes);
 }
 
 IniFile::Line IniFile::makeLine(const QByteArray &bytes, End end) const {

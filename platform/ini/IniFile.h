@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringDecoder>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -97,7 +96,6 @@ private:
     QString m_loadError; // why the file as it stands could not be read
     End m_newLine = End::CrLf;
     bool m_windows1252 = false;
-    mutable QStringDecoder m_ansi; // the decoder of a Windows-1252 file, made once
 };
 
 } // namespace platform
