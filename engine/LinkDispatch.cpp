@@ -4,6 +4,7 @@
 #include "engine/EventHandler.h"
 #include "engine/InstallerUtil.h"
 #include "engine/MainForm.h"
+#include "engine/MaskEdit.h"
 #include "engine/RadioGroup.h"
 #include "engine/ScriptPaths.h"
 #include "ftplink/TToppyFTP.h"
@@ -63,7 +64,7 @@ QString TMainForm::ftpServerText() const
     if (ServerIDSeln->itemIndex() != 0)
         return ServerName->text();
     QStringList parts;
-    for (const QLineEdit *field : {IPA1, IPA2, IPA3, IPA4})
+    for (const TMaskEdit *field : {IPA1, IPA2, IPA3, IPA4})
         parts << StripLeadingZeros(field->text());
     return parts.join(QLatin1Char('.'));
 }

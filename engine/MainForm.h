@@ -13,6 +13,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class TClickableLabel;
+class TMaskEdit;
 class TRadioGroup;
 class TRichEditWithLinks;
 namespace platform {
@@ -151,9 +152,9 @@ public:
     QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr,
            *Label5 = nullptr, *Label6 = nullptr, *Label7 = nullptr, *Label9 = nullptr,
            *Label10 = nullptr;
-    QLineEdit *IPA1 = nullptr, *IPA2 = nullptr, *IPA3 = nullptr, *IPA4 = nullptr;
+    TMaskEdit *IPA1 = nullptr, *IPA2 = nullptr, *IPA3 = nullptr, *IPA4 = nullptr;
     QLineEdit *ServerName = nullptr;
-    QLineEdit *port = nullptr;
+    TMaskEdit *port = nullptr;
     QLineEdit *Password = nullptr;
     QLineEdit *UserName = nullptr;
 

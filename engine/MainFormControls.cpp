@@ -1,7 +1,9 @@
 // The window's controls: kinds, captions, fonts, colours, design places and
 // initial visibility. Positions that ArrangeControls sets are overwritten there.
 #include "engine/ClickableLabel.h"
+#include "engine/DesignFonts.h"
 #include "engine/FtpDefaults.h"
+#include "engine/KeyCodes.h"
 #include "engine/MainForm.h"
 #include "engine/MaskEdit.h"
 #include "engine/RadioGroup.h"
@@ -15,26 +17,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace {
-
-// A design font: the named family at a character height in pixels. Where it
-// is not installed, a condensed sans of similar width keeps the captions
-// inside the design sizes, then the system's sans font.
-QFont designFont(const QString &family, int pixels, bool bold = false)
-{
-    QFont font;
-    font.setFamilies({family, QStringLiteral("DejaVu Sans Condensed")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-QFont tahoma(int pixels, bool bold = false)
-{
-    return designFont(QStringLiteral("Tahoma"), pixels, bold);
-}
 
 template <typename W> W *place(W *widget, int left, int top, int width, int height, bool visible)
 {
@@ -60,7 +45,7 @@ QPushButton *button(QWidget *parent, const QString &text, int left, int top, int
 {
     auto *b = new QPushButton(text, parent);
     if (fontPixels > 0)
-        b->setFont(tahoma(fontPixels));
+        b->setFont(TahomaFont(fontPixels));
     return place(b, left, top, width, height, false);
 }
 
@@ -72,7 +57,7 @@ QFrame *panel(QWidget *parent, bool raised, int left, int top, int width, int he
     return place(p, left, top, width, height, false);
 }
 
-QLineEdit *maskedEdit(QWidget *parent, int positions, const QString &text, int left, int top,
+TMaskEdit *maskedEdit(QWidget *parent, int positions, const QString &text, int left, int top,
                       int width, int height)
 {
     return place(new TMaskEdit(positions, text, parent), left, top, width, height, true);
@@ -82,20 +67,21 @@ QLineEdit *maskedEdit(QWidget *parent, int positions, const QString &text, int l
 
 void TMainForm::createControls()
 {
+    RegisterDesignFonts();
     setWindowTitle(QStringLiteral("PELLWICK B1.2"));
-    setFont(tahoma(11));
+    setFont(TahomaFont(11));
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
     resize(688, 436);
 
     Title = new QLabel(QStringLiteral("Unknown TAP"), this);
-    Title->setFont(designFont(QStringLiteral("Arial"), 35, true));
+    Title->setFont(ArialFont(35, true));
     Title->setAlignment(Qt::AlignCenter);
     Title->setAutoFillBackground(true);
     place(Title, 296, 23, 231, 41, true)->adjustSize(); // sized to its text, whatever the font
 
     DemoLabel = new QLabel(QStringLiteral("!!! In Demo Mode !!!"), this);
-    DemoLabel->setFont(tahoma(21));
+    DemoLabel->setFont(TahomaFont(21));
     DemoLabel->setAlignment(Qt::AlignCenter);
     DemoLabel->setAutoFillBackground(true);
     {
@@ -108,13 +94,13 @@ void TMainForm::createControls()
     Image1 = place(new QLabel(this), 0, 0, 269, 81, true);
 
     StartLabel = new TClickableLabel(QStringLiteral("  Start Installation  "), this);
-    StartLabel->setFont(tahoma(21));
+    StartLabel->setFont(TahomaFont(21));
     StartLabel->setAutoFillBackground(true);
     place(StartLabel, 8, 114, 183, 25, false);
     connect(StartLabel, &TClickableLabel::clicked, this, &TMainForm::ClickStart);
 
     FtpLabel = new QLabel(QStringLiteral("FtpLabel"), this);
-    FtpLabel->setFont(tahoma(16));
+    FtpLabel->setFont(TahomaFont(16));
     FtpLabel->setAlignment(Qt::AlignCenter);
     FtpLabel->setWordWrap(true);
     place(FtpLabel, 0, 310, 680, 64, false);
@@ -123,7 +109,7 @@ void TMainForm::createControls()
     connect(CloseButton, &QPushButton::clicked, this, &TMainForm::DoClose);
 
     CommsSeln = new TRadioGroup(QStringLiteral(" Your Configuration: "), this);
-    CommsSeln->setFont(tahoma(16));
+    CommsSeln->setFont(TahomaFont(16));
     CommsSeln->setItems({QStringLiteral("Windows XP or earlier and direct USB connection"),
                          QStringLiteral("Windows Vista and direct USB connection"),
                          QStringLiteral("FTP connection via ASUS, Slug, etc")});
@@ -134,7 +120,8 @@ void TMainForm::createControls()
     connect(ContinueButton, &QPushButton::clicked, this, &TMainForm::DoContinue);
 
     FtpSettings = new QGroupBox(QStringLiteral(" FTP Settings "), this);
-    FtpSettings->setFont(tahoma(16));
+    FtpSettings->setFont(TahomaFont(16));
+    FtpSettings->setAutoFillBackground(true); // the labels under it do not show through
     place(FtpSettings, 312, 70, 368, 212, false);
     createFtpFields();
 
@@ -150,13 +137,13 @@ void TMainForm::createControls()
     MediaPlayer1 = new platform::WavePlayer(this);
 
     CfgSeln = new QGroupBox(QStringLiteral(" Configuration File Selection "), this);
-    CfgSeln->setFont(tahoma(16));
+    CfgSeln->setFont(TahomaFont(16));
     CfgSeln->setAutoFillBackground(true);
     place(CfgSeln, 3, 231, 303, 105, false);
     createConfigChoice();
 
     AYS = panel(this, true, 51, 342, 489, 106);
-    AYS->setFont(tahoma(19));
+    AYS->setFont(TahomaFont(19));
     AYS->setAutoFillBackground(true);
     createAbortQuestion();
 
@@ -165,6 +152,11 @@ void TMainForm::createControls()
     InstProgressBar->setRange(0, 100);
     InstProgressBar->setTextVisible(false);
     InstProgressBar->setGeometry(0, 1, 200, 25);
+
+    // F1 wherever the focus is inside the window: after a question answered
+    // with the mouse the focus is no longer the window's own.
+    auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, [this] { KeyDown(kKeyF1); });
 
     ShowMessageTimer = new platform::ScaledTimer(this);
     ShowMessageTimer->setInterval(1000);
@@ -192,7 +184,13 @@ void TMainForm::createFtpFields()
     Label9 = label(g, QStringLiteral("or"), 37, 59, 15, 19);
     Label10 = label(g, QStringLiteral("Hostame:"), 20, 76, 68, 19);
     ServerName = place(new QLineEdit(DefaultFtpHostName(), g), 141, 74, 217, 27, true);
-    ServerName->setFont(tahoma(16));
+    ServerName->setFont(TahomaFont(16));
+    {
+        // A font of its own, and so a colour of its own: the group's does not reach it.
+        QPalette own = ServerName->palette();
+        own.setColor(QPalette::Text, own.color(QPalette::WindowText));
+        ServerName->setPalette(own);
+    }
     Label1 = label(g, QStringLiteral("Toppy FTP Port:"), 8, 106, 117, 19);
     port = maskedEdit(g, 4, QStringLiteral("  21"), 198, 106, 45, 27);
     Label6 = label(g, QStringLiteral("Toppy FTP Password:"), 8, 141, 155, 19);
@@ -243,11 +241,12 @@ TRichEditWithLinks *TMainForm::createPane(const QString &name, QFrame *parentPan
     pane->setObjectName(name);
     pane->setGeometry(parentPanel->rect());
     pane->hide();
+    pane->setFocusPolicy(Qt::NoFocus); // a click on a pane gives the focus to the window
     if (line) {
         pane->SetCentred(true);
         pane->SetBackgroundColour(palette().color(QPalette::Window));
         pane->setFrameStyle(QFrame::NoFrame);
-        pane->setFont(tahoma(16));
+        pane->setFont(TahomaFont(16));
         pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }

@@ -1,12 +1,24 @@
 #include "engine/MaskEdit.h"
 
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
+namespace {
+const QChar kBlank = QLatin1Char('_');
+const QChar kSpace = QLatin1Char(' ');
+} // namespace
 
 TMaskEdit::TMaskEdit(int positions, const QString &text, QWidget *parent) : QLineEdit(parent)
 {
-    setMaxLength(positions);
-    setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9+\\- ]{0,%1}").arg(positions)), this));
+    setInputMask(QString(positions, QLatin1Char('#')) + QLatin1Char(';') + kBlank);
     setText(text);
+}
+
+QString TMaskEdit::text() const
+{
+    QString shown = displayText();
+    return shown.replace(kBlank, kSpace);
+}
+
+void TMaskEdit::setText(const QString &text)
+{
+    QString positions = text;
+    QLineEdit::setText(positions.replace(kSpace, kBlank));
 }

@@ -2,11 +2,19 @@
 
 #include <QLineEdit>
 
-// A field of a fixed number of positions, each taking a digit, '+' or '-' or
-// left blank. Unlike an input mask, it keeps the blanks where they stand, so
-// "  1" reads back as "  1".
+// A masked edit of a fixed number of positions, each taking a digit, '+' or
+// '-' or left empty (the masks "###;1;_" and "####;1;_"). An empty position
+// shows the mask's blank '_'; typing overwrites the position at the cursor and
+// moves on; Backspace and Delete blank a position; Tab puts the cursor at the start.
+//
+// text() and setText() hide QLineEdit's, which drop empty positions: here an
+// empty position reads as a blank and a blank writes an empty position, so
+// "  1" shows as "__1" and reads back as "  1".
 class TMaskEdit : public QLineEdit {
     Q_OBJECT
 public:
     TMaskEdit(int positions, const QString &text, QWidget *parent);
+
+    QString text() const;
+    void setText(const QString &text);
 };

@@ -1,6 +1,7 @@
 // The configuration screens: the link choice and the FTP settings.
 #include "engine/InstallerUtil.h"
 #include "engine/MainForm.h"
+#include "engine/MaskEdit.h"
 #include "engine/RadioGroup.h"
 #include "engine/RichEditWithLinks.h"
 #include "platform/core/Waits.h"
@@ -53,23 +54,25 @@ void TMainForm::ShowCommsScreen()
 void TMainForm::ShowFtpScreen()
 {
     const QColor text = ProgressLabel1->palette().color(QPalette::Text);
-    for (QWidget *w : {static_cast<QWidget *>(FtpSettings), static_cast<QWidget *>(FtpLabel),
-                       static_cast<QWidget *>(Label3), static_cast<QWidget *>(Label4),
-                       static_cast<QWidget *>(Label5)})
+    for (QWidget *w : std::initializer_list<QWidget *>{FtpSettings, FtpLabel, Label3, Label4, Label5})
         setTextColour(w, text);
-    for (QLineEdit *field : {IPA1, IPA2, IPA3, IPA4, port, Password, UserName})
+    for (QWidget *field :
+         std::initializer_list<QWidget *>{IPA1, IPA2, IPA3, IPA4, port, Password, UserName})
         setTextColour(field, Qt::black);
     FtpSettings->show();
     ShowHelp(QStringLiteral("Please select your FTP settings and click below to continue"));
     while (true) {
         waitForContinue();
         bool valid = true;
-        for (const QLineEdit *field : {IPA1, IPA2, IPA3, IPA4})
+        for (const TMaskEdit *field : {IPA1, IPA2, IPA3, IPA4})
             valid = valid && validField(field->text(), 3, true);
         valid = valid && validField(port->text(), 4, false);
         if (valid)
             break;
         FtpLabel->setText(QStringLiteral("Please correct invalid IP address and then click below"));
+        // As a label it would lie under the help line, which stays shown: the
+        // error line goes above it, still under the abort question.
+        FtpLabel->stackUnder(AYS);
         FtpLabel->show();
     }
     FtpLabel->hide();

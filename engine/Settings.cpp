@@ -2,6 +2,7 @@
 // FTP settings and the switch that skips the configuration screens.
 #include "engine/FtpDefaults.h"
 #include "engine/MainForm.h"
+#include "engine/MaskEdit.h"
 #include "engine/RadioGroup.h"
 #include "platform/ini/IniFile.h"
 #include "platform/protect/DataProtection.h"

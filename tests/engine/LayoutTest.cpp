@@ -1,15 +1,24 @@
 #include "engine/ClickableLabel.h"
+#include "engine/DesignFonts.h"
 #include "engine/MainForm.h"
+#include "engine/MaskEdit.h"
 #include "engine/RadioGroup.h"
 #include "engine/RichEditWithLinks.h"
+#include "tests/engine/QtPrinters.h"
 #include "tests/support/InstallerRun.h"
 
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
 #include <gtest/gtest.h>
 
 using testsupport::InstallerRun;
@@ -122,9 +131,11 @@ TEST(Layout, controls_haveTheirDesignCaptionsAndStartHidden)
     EXPECT_EQ(f.CommsSeln->items().size(), 3);
     EXPECT_EQ(f.CommsSeln->itemIndex(), 0);
     EXPECT_EQ(f.Label8->text(), QStringLiteral("Are You Sure You Want To Abort the Installation?"));
-    EXPECT_EQ(f.IPA3->text(), QStringLiteral("  1"));
-    EXPECT_EQ(f.IPA4->text(), QStringLiteral(" 77"));
-    EXPECT_EQ(f.port->text(), QStringLiteral("  21"));
+    // The masked fields show their empty positions as the mask's blank.
+    EXPECT_EQ(f.IPA1->displayText(), QStringLiteral("192"));
+    EXPECT_EQ(f.IPA3->displayText(), QStringLiteral("__1"));
+    EXPECT_EQ(f.IPA4->displayText(), QStringLiteral("_77"));
+    EXPECT_EQ(f.port->displayText(), QStringLiteral("__21"));
     EXPECT_EQ(f.UserName->text(), QStringLiteral("anonymous"));
     for (QWidget *w : {static_cast<QWidget *>(f.DemoLabel), static_cast<QWidget *>(f.CommsSeln),
                        static_cast<QWidget *>(f.FtpSettings), static_cast<QWidget *>(f.AYS),
@@ -133,12 +144,149 @@ TEST(Layout, controls_haveTheirDesignCaptionsAndStartHidden)
         EXPECT_TRUE(w->isHidden()) << w->metaObject()->className();
 }
 
-TEST(Layout, typingInTheFtpFields_selectsAddressOrHostName)
+
+namespace {
+
+// The room a control gives its caption, measured as the style lays it out.
+int captionRoom(QWidget *w)
+{
+    QStyle *style = w->style();
+    if (auto *radio = qobject_cast<QRadioButton *>(w)) {
+        QStyleOptionButton opt;
+        opt.initFrom(radio);
+        opt.text = radio->text();
+        return style->subElementRect(QStyle::SE_RadioButtonContents, &opt, radio).width();
+    }
+    if (auto *button = qobject_cast<QPushButton *>(w)) {
+        QStyleOptionButton opt;
+        opt.initFrom(button);
+        opt.text = button->text();
+        return style->subElementRect(QStyle::SE_PushButtonContents, &opt, button).width();
+    }
+    if (auto *box = qobject_cast<QGroupBox *>(w)) {
+        QStyleOptionGroupBox opt;
+        opt.initFrom(box);
+        opt.text = box->title();
+        opt.textAlignment = box->alignment();
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        opt.features = box->isFlat() ? QStyleOptionFrame::Flat : QStyleOptionFrame::None;
+        const QRect label = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+        return box->width() - label.left();
+    }
+    return qobject_cast<QLabel *>(w)->contentsRect().width();
+}
+
+QString caption(QWidget *w)
+{
+    if (auto *button = qobject_cast<QAbstractButton *>(w))
+        return button->text();
+    if (auto *box = qobject_cast<QGroupBox *>(w))
+        return box->title();
+    if (auto *label = qobject_cast<QLabel *>(w))
+        return label->text();
+    return QString();
+}
+
+// Every control that shows a caption of its own, wherever it lies.
+QList<QWidget *> captionedControls(QWidget *window)
+{
+    QList<QWidget *> found;
+    for (QWidget *w : window->findChildren<QWidget *>())
+        if (!caption(w).trimmed().isEmpty())
+            found << w;
+    return found;
+}
+
+// Shows a control and its hidden parents while it lives, so that the control
+// is laid out as on its screen; hides them again after.
+class ShownWhileMeasured {
+public:
+    explicit ShownWhileMeasured(QWidget *control)
+    {
+        for (QWidget *w = control; w && !w->isWindow(); w = w->parentWidget())
+            if (w->isHidden())
+                m_shown.prepend(w);
+        for (QWidget *w : std::as_const(m_shown))
+            w->show();
+    }
+    ~ShownWhileMeasured()
+    {
+        for (QWidget *w : std::as_const(m_shown))
+            w->hide();
+    }
+
+private:
+    QList<QWidget *> m_shown;
+};
+
+} // namespace
+
+// The design's sizes were made for Tahoma and Arial (Wine's Tahoma and
+// Liberation Sans here): at those sizes every caption fits its control.
+TEST(Layout, captions_fitTheirControlsAtTheDesignSizes)
 {
     InstallerRun run;
     TMainForm &f = run.start();
-    f.ServerName->setText(QStringLiteral("toppy.local"));
-    EXPECT_EQ(f.ServerIDSeln->itemIndex(), 1);
-    f.IPA2->setText(QStringLiteral("10"));
-    EXPECT_EQ(f.ServerIDSeln->itemIndex(), 0);
+    ASSERT_TRUE(run.waitFinished());
+    if (!QFile::exists(QLatin1String(kWineFontFolder) + QStringLiteral("tahoma.ttf")) ||
+        !QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")))
+        GTEST_SKIP() << "the design faces are missing: install fonts-wine and fonts-liberation2";
+    // Wine's Tahoma is registered by the program itself; Arial is its twin.
+    EXPECT_EQ(QFontInfo(f.font()).family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(QFontInfo(f.YesButton->font()).family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(QFontInfo(f.Title->font()).family(), QStringLiteral("Liberation Sans"));
+
+    struct Case {
+        const char *name;
+        QWidget *control;
+        QSize design; // empty: sized to its text, or placed by the layout
+        QString shown; // the caption shown, when it is not the design caption
+    };
+    const QString fieldError = QStringLiteral("Please correct invalid IP address and then click below");
+    const Case cases[] = {
+        {"Title", f.Title, {}, {}},
+        {"DemoLabel", f.DemoLabel, {}, {}},
+        {"StartLabel", f.StartLabel, {}, {}},
+        {"FtpLabel", f.FtpLabel, {}, fieldError},
+        {"CloseButton", f.CloseButton, {217, 33}, {}},
+        {"CommsSeln", f.CommsSeln, {377, 89}, {}},
+        {"CommsSeln item 0", f.CommsSeln->button(0), {}, {}},
+        {"CommsSeln item 1", f.CommsSeln->button(1), {}, {}},
+        {"CommsSeln item 2", f.CommsSeln->button(2), {}, {}},
+        {"ContinueButton", f.ContinueButton, {217, 31}, {}},
+        {"FtpSettings", f.FtpSettings, {368, 212}, {}},
+        {"YesButton", f.YesButton, {48, 36}, {}},
+        {"NoButton", f.NoButton, {48, 36}, {}},
+        {"CfgSeln", f.CfgSeln, {}, {}},
+        {"Label2", f.Label2, {83, 19}, {}},
+        {"Label3", f.Label3, {5, 19}, {}},
+        {"Label5", f.Label5, {5, 19}, {}},
+        {"Label4", f.Label4, {5, 19}, {}},
+        {"Label9", f.Label9, {15, 19}, {}},
+        {"Label10", f.Label10, {68, 19}, {}},
+        {"Label1", f.Label1, {117, 19}, {}},
+        {"Label6", f.Label6, {155, 19}, {}},
+        {"Label7", f.Label7, {166, 19}, {}},
+        {"CfgButton", f.CfgButton, {233, 25}, {}},
+        {"FileSelect", f.FileSelect, {}, {}},
+        {"Label8", f.Label8, {416, 23}, {}},
+        {"AYS_Yes", f.AYS_Yes, {48, 36}, {}},
+        {"AYS_No", f.AYS_No, {48, 36}, {}},
+    };
+    QList<QWidget *> listed;
+    for (const Case &c : cases) {
+        ASSERT_NE(c.control, nullptr) << c.name;
+        listed << c.control;
+        const ShownWhileMeasured shown(c.control);
+        if (!c.design.isEmpty()) {
+            EXPECT_EQ(c.control->size(), c.design) << c.name;
+        }
+        const QString text = c.shown.isEmpty() ? caption(c.control) : c.shown;
+        const int width = c.control->fontMetrics().horizontalAdvance(text);
+        EXPECT_LE(width, captionRoom(c.control))
+            << c.name << " \"" << text.toStdString() << "\" in " << c.control->font().family().toStdString()
+            << " " << c.control->font().pixelSize() << " px";
+    }
+    for (QWidget *w : captionedControls(&f))
+        EXPECT_TRUE(listed.contains(w)) << "not in the table: " << caption(w).toStdString();
 }

@@ -1,6 +1,7 @@
 // Whole runs over the USB link (the recorder stand-in) and the FTP link (a
 // real FTP server), chosen and filled in on the configuration screens.
 #include "engine/MainForm.h"
+#include "engine/MaskEdit.h"
 #include "engine/RadioGroup.h"
 #include "engine/RichEditWithLinks.h"
 #include "tests/support/FtpServerProcess.h"

@@ -1,118 +1,283 @@
+// The configuration screens as a user meets them: a demonstration run shows
+// the comms screen and, for the FTP item, the FTP screen; the user clicks and
+// types with real events, and the tests look at what the window shows.
 #include "engine/MainForm.h"
+#include "engine/MaskEdit.h"
 #include "engine/RadioGroup.h"
 #include "engine/RichEditWithLinks.h"
+#include "tests/engine/QtPrinters.h"
 #include "tests/support/InstallerRun.h"
 
 #include <QFrame>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <functional>
 #include <gtest/gtest.h>
 
+using testsupport::clickOnTop;
 using testsupport::InstallerRun;
+using testsupport::typeIntoField;
 
 namespace {
 
 const QString kFieldError = QStringLiteral("Please correct invalid IP address and then click below");
+const QByteArray kDemoScript = "UseDemoMode\nShowMessage: done [0]\n";
 
-class Screens : public ::testing::Test {
-protected:
-    void SetUp() override
+bool onCommsScreen(const TMainForm &f) { return !f.CommsSeln->isHidden() && !f.ContinueButton->isHidden(); }
+bool onFtpScreen(const TMainForm &f) { return !f.FtpSettings->isHidden() && !f.ContinueButton->isHidden(); }
+
+// What a user types into IP 1 to 4 and the port ('_' leaves a position empty).
+using Entry = QStringList;
+Entry entry(const char *a, const char *b, const char *c, const char *d, const char *port)
+{
+    return {QString::fromLatin1(a), QString::fromLatin1(b), QString::fromLatin1(c),
+            QString::fromLatin1(d), QString::fromLatin1(port)};
+}
+
+void typeEntry(TMainForm &f, const Entry &values)
+{
+    if (values.isEmpty())
+        return;
+    TMaskEdit *fields[] = {f.IPA1, f.IPA2, f.IPA3, f.IPA4, f.port};
+    for (int i = 0; i < 5; ++i)
+        typeIntoField(fields[i], values.at(i));
+}
+
+bool isRed(QRgb pixel) { return qRed(pixel) > 180 && qGreen(pixel) < 90 && qBlue(pixel) < 90; }
+bool isGreen(QRgb pixel) { return qGreen(pixel) > 90 && qRed(pixel) < 60 && qBlue(pixel) < 60; }
+bool isDark(QRgb pixel) { return qRed(pixel) < 90 && qGreen(pixel) < 90 && qBlue(pixel) < 90; }
+
+// How many pixels of the rendered window inside rect (window coordinates) are of a kind.
+int pixels(TMainForm &f, const QRect &rect, bool (*kind)(QRgb))
+{
+    const QImage image = f.grab(rect).toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += kind(image.pixel(x, y)) ? 1 : 0;
+    return count;
+}
+
+QRect inWindow(const QWidget *w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+
+// A user of the configuration screens: clicks an item on the comms screen,
+// and before each Continue on the FTP screen types the next entry (the last
+// again when they run out; an empty one types nothing).
+class ScreenUser {
+public:
+    ScreenUser(InstallerRun &run, int item, QList<Entry> entries = {Entry()})
+        : m_item(item), m_entries(std::move(entries))
     {
-        form = &run.start();
-        ASSERT_TRUE(run.waitFinished());
-    }
-    // Runs the FTP screen; before each Continue the user types the next set of
-    // fields (IP 1 to 4, port). Returns how many times Continue was clicked.
-    int ftpScreen(const QList<QStringList> &attempts, bool hostNameSelected = false)
-    {
-        int clicks = 0;
-        run.user->setHook([&](TMainForm &f) {
-            if (f.FtpSettings->isHidden() || f.ContinueButton->isHidden())
-                return false;
-            if (clicks > 0) {
-                EXPECT_FALSE(f.FtpLabel->isHidden());
+        run.user->setHook([this](TMainForm &f) {
+            if (onCommsScreen(f)) {
+                if (onComms)
+                    onComms(f);
+                EXPECT_TRUE(clickOnTop(f.CommsSeln->button(m_item)));
+                return false; // the user then clicks Continue
             }
-            const QStringList &fields = attempts.at(std::min<int>(clicks, int(attempts.size()) - 1));
-            QLineEdit *edits[] = {f.IPA1, f.IPA2, f.IPA3, f.IPA4, f.port};
-            for (int i = 0; i < 5; ++i)
-                edits[i]->setText(fields.at(i));
-            if (hostNameSelected)
-                f.ServerName->setText(QStringLiteral("toppy%1.local").arg(clicks)); // typed last
-            ++clicks;
-            f.ContinueButton->click();
-            return true;
+            if (onFtpScreen(f)) {
+                typeEntry(f, nextEntry());
+                if (onFtp)
+                    onFtp(f, ftpContinues);
+                ++ftpContinues;
+            }
+            return false;
         });
-        form->ShowFtpScreen();
-        run.user->setHook(nullptr);
-        return clicks;
     }
-    InstallerRun run;
-    TMainForm *form = nullptr;
+    std::function<void(TMainForm &)> onComms;
+    // Called on each FTP screen after the typing, with the number of Continues before.
+    std::function<void(TMainForm &, int)> onFtp;
+    int ftpContinues = 0;
+
+private:
+    Entry nextEntry()
+    {
+        constexpr int kGiveUp = 30; // a screen that never lets go ends the test, not the machine
+        if (ftpContinues >= kGiveUp) {
+            ADD_FAILURE() << "the FTP screen took none of the entries";
+            return entry("1", "1", "1", "1", "21");
+        }
+        return m_entries.at(std::min<int>(ftpContinues, int(m_entries.size()) - 1));
+    }
+    int m_item;
+    QList<Entry> m_entries;
 };
 
-QStringList fields(const char *a, const char *b, const char *c, const char *d, const char *port)
+TMainForm &runScreens(InstallerRun &run, const QByteArray &script = kDemoScript)
 {
-    return {QString::fromUtf8(a), QString::fromUtf8(b), QString::fromUtf8(c), QString::fromUtf8(d),
-            QString::fromUtf8(port)};
+    run.folder.writeFile(QStringLiteral("Installer.cfg"), script);
+    TMainForm &form = run.start();
+    EXPECT_TRUE(run.waitFinished());
+    return form;
+}
+
+QStringList iniLines(const InstallerRun &run)
+{
+    QStringList lines = QString::fromUtf8(run.folder.readFile(QStringLiteral("Pellwick.ini")))
+                            .split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    return lines;
 }
 
 } // namespace
 
-TEST_F(Screens, commsScreen_keepsTheChoiceWhenContinuedUnchanged)
+TEST(Screens, commsScreen_theClickedItemIsTheLink)
 {
-    form->CommsSeln->setItemIndex(1);
-    form->ShowCommsScreen();
-    EXPECT_EQ(form->CommsSeln->itemIndex(), 1);
-    EXPECT_TRUE(form->CommsSeln->isHidden());
-    EXPECT_TRUE(form->ContinueButton->isHidden());
-    EXPECT_TRUE(form->HelpPanel->isHidden());
+    InstallerRun run;
+    ScreenUser user(run, 1);
+    TMainForm &f = runScreens(run);
+    EXPECT_EQ(f.CommsSeln->itemIndex(), 1);
+    EXPECT_TRUE(f.CommsSeln->isHidden());
+    EXPECT_TRUE(f.ContinueButton->isHidden());
+    EXPECT_EQ(user.ftpContinues, 0);
+    EXPECT_TRUE(iniLines(run).contains(QStringLiteral("Mode=1")));
 }
 
-TEST_F(Screens, ftpScreen_validFieldsReturnAtTheFirstContinue)
+TEST(Screens, commsScreen_continuedUnchanged_keepsTheStoredChoice)
 {
-    EXPECT_EQ(ftpScreen({fields("192", "168", "1", "77", "21")}), 1);
-    EXPECT_TRUE(form->FtpSettings->isHidden());
-    EXPECT_TRUE(form->FtpLabel->isHidden());
-    EXPECT_FALSE(form->HelpPanel->isHidden()); // until the next displayed message
+    InstallerRun run;
+    run.folder.writeFile(QStringLiteral("Pellwick.ini"), "[Comms Settings]\r\nMode=1\r\n");
+    TMainForm &f = runScreens(run); // the user only clicks Continue
+    EXPECT_EQ(f.CommsSeln->itemIndex(), 1);
 }
 
-TEST_F(Screens, ftpScreen_wrongFieldsHoldTheScreenUntilCorrected)
+TEST(Screens, helpLine_ofEachScreenIsItsOwnAndSeen)
 {
-    const QStringList valid = fields("192", "168", "1", "77", "21");
-    const QList<QStringList> wrong = {
-        fields("256", "168", "1", "77", "21"), fields("", "168", "1", "77", "21"),
-        fields("192", "+-", "1", "77", "21"),  fields("192", "168", "1", "77", "2a"),
-        fields("192", "168", "1", "77", ""),   fields("1-2", "168", "1", "77", "21"),
+    InstallerRun run;
+    ScreenUser user(run, 2);
+    QStringList shown;
+    const auto look = [&](TMainForm &f) {
+        shown << f.HelpLabel->toPlainText();
+        EXPECT_EQ(f.childAt(f.HelpPanel->geometry().center()), f.HelpLabel->viewport());
     };
-    for (const QStringList &bad : wrong) {
-        EXPECT_EQ(ftpScreen({bad, valid}), 2) << bad.join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(form->FtpLabel->text(), kFieldError);
-        EXPECT_TRUE(form->FtpLabel->isHidden());
+    user.onComms = look;
+    user.onFtp = [&](TMainForm &f, int) { look(f); };
+    runScreens(run);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.at(0),
+              QStringLiteral("\nPlease select your communication method to the Toppy, and Windows type "
+                             "if using direct USB connection, and click below to continue. Some "
+                             "versions of Vista seem to work better with XP drivers, so Vista users "
+                             "who have problems should try selecting \"XP\""))
+        << "comms screen";
+    EXPECT_EQ(shown.at(1), QStringLiteral("\nPlease select your FTP settings and click below to continue"))
+        << "FTP screen";
+}
+
+TEST(Screens, ftpScreen_validEntries_passAtTheFirstContinue)
+{
+    const QList<Entry> valid = {
+        Entry(), // the defaults as they stand
+        entry("192", "168", "1", "77", "21"),
+        entry("-5", "+1", "0", "_7", "0"), // a sign, a blank and zero pass
+    };
+    for (const Entry &e : valid) {
+        InstallerRun run;
+        ScreenUser user(run, 2, {e});
+        TMainForm &f = runScreens(run);
+        EXPECT_EQ(user.ftpContinues, 1) << e.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(f.FtpSettings->isHidden());
+        EXPECT_TRUE(f.FtpLabel->isHidden());
     }
 }
 
-TEST_F(Screens, ftpScreen_signsAndZeroPass)
+// Each wrong entry holds the screen; the error line is then seen above the help line.
+TEST(Screens, ftpScreen_wrongEntries_holdTheScreenWithTheErrorLineSeen)
 {
-    EXPECT_EQ(ftpScreen({fields("-5", "+1", "0", " 7", "0")}), 1);
+    const QList<Entry> attempts = {
+        entry("256", "168", "1", "77", "21"),   entry("___", "168", "1", "77", "21"),
+        entry("192", "+-", "1", "77", "21"),    entry("1-2", "168", "1", "77", "21"),
+        entry("5_1", "168", "1", "77", "21"),   entry("192", "168", "1", "77", "____"),
+        entry("192", "168", "1", "77", "2-1"),  entry("10", "0", "0", "1", "2121"), // valid at last
+    };
+    InstallerRun run;
+    ScreenUser user(run, 2, attempts);
+    int errorSeen = 0;
+    user.onFtp = [&](TMainForm &f, int before) {
+        if (before == 0) {
+            EXPECT_TRUE(f.FtpLabel->isHidden());
+            return;
+        }
+        // Still on the screen after a wrong entry, with the error line on top.
+        ASSERT_FALSE(f.FtpLabel->isHidden()) << "after attempt " << before;
+        EXPECT_EQ(f.FtpLabel->text(), kFieldError);
+        const QRect line = f.FtpLabel->geometry();
+        EXPECT_EQ(f.childAt(line.center()), f.FtpLabel);
+        // Red is the script's progress colour; the text row at the error
+        // line's centre holds no help text, only the error's.
+        const int row = f.FtpLabel->fontMetrics().height();
+        const QRect textRow(line.left(), line.center().y() - row / 2, line.width(), row);
+        EXPECT_GT(pixels(f, textRow, isRed), 20);
+        if (before == 1)
+            run.user->saveScreen(QStringLiteral("ftp-error"));
+        ++errorSeen;
+    };
+    TMainForm &f = runScreens(run, "UseDemoMode\nProgressText=RGB(255,0,0)\nShowMessage: done [0]\n");
+    EXPECT_EQ(user.ftpContinues, int(attempts.size()));
+    EXPECT_EQ(errorSeen, int(attempts.size()) - 1);
+    EXPECT_TRUE(f.FtpLabel->isHidden());
+    EXPECT_TRUE(f.FtpSettings->isHidden());
 }
 
-TEST_F(Screens, ftpScreen_wrongAddressHoldsEvenWithTheHostNameSelected)
+TEST(Screens, ftpScreen_typingChoosesAddressOrHostName_andAWrongAddressStillHolds)
 {
-    EXPECT_EQ(ftpScreen({fields("999", "1", "1", "1", "21"), fields("9", "1", "1", "1", "21")}, true), 2);
-    EXPECT_EQ(form->ServerIDSeln->itemIndex(), 1);
+    InstallerRun run;
+    ScreenUser user(run, 2);
+    QList<int> chosen;
+    user.onFtp = [&](TMainForm &f, int before) {
+        typeIntoField(f.IPA2, before == 0 ? QStringLiteral("999") : QStringLiteral("9"));
+        chosen << f.ServerIDSeln->itemIndex();
+        typeIntoField(f.ServerName, QStringLiteral("toppy.local")); // typed last: it decides
+        chosen << f.ServerIDSeln->itemIndex();
+    };
+    TMainForm &f = runScreens(run);
+    EXPECT_EQ(user.ftpContinues, 2); // the address was checked with the host name chosen
+    EXPECT_EQ(chosen, (QList<int>{0, 1, 0, 1}));
+    EXPECT_EQ(f.ftpServerText(), QStringLiteral("toppy.local"));
 }
 
-TEST_F(Screens, ftpServerText_stripsLeadingZerosOrTakesTheHostName)
+TEST(Screens, ftpScreen_typedFields_readBackAsTheyStand)
 {
-    form->IPA1->setText(QStringLiteral("192"));
-    form->IPA2->setText(QStringLiteral("168"));
-    form->IPA3->setText(QStringLiteral("001"));
-    form->IPA4->setText(QStringLiteral("000"));
-    EXPECT_EQ(form->ftpServerText(), QStringLiteral("192.168.1.0"));
-    form->ServerIDSeln->setItemIndex(-1); // no item: the host name
-    form->ServerName->setText(QStringLiteral(" my.toppy "));
-    form->ServerIDSeln->setItemIndex(-1);
-    EXPECT_EQ(form->ftpServerText(), QStringLiteral(" my.toppy "));
+    InstallerRun run;
+    ScreenUser user(run, 2, {entry("10", "001", "1", "_9", "8080")});
+    QString address;
+    user.onFtp = [&](TMainForm &f, int) { address = f.ftpServerText(); };
+    runScreens(run);
+    EXPECT_EQ(address, QStringLiteral("10.1.1.9")); // leading zeros and blanks go
+    const QStringList ini = iniLines(run);
+    for (const char *line : {"IP Field 1=10 ", "IP Field 2=001", "IP Field 3=1  ", "IP Field 4= 9 ",
+                             "Port=8080"})
+        EXPECT_TRUE(ini.contains(QString::fromLatin1(line))) << line << "\n"
+                                                              << ini.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(Screens, ftpScreen_coloursAreTheirOwn_andCoverTheDemonstrationLabel)
+{
+    InstallerRun run;
+    ScreenUser user(run, 2);
+    int demoRedOnComms = 0;
+    user.onComms = [&](TMainForm &f) {
+        demoRedOnComms = pixels(f, f.DemoLabel->geometry(), isRed);
+        EXPECT_GT(pixels(f, inWindow(f.CommsSeln->button(0)), isGreen), 20); // the progress colour
+    };
+    user.onFtp = [&](TMainForm &f, int) {
+        run.user->saveScreen(QStringLiteral("ftp-colours"));
+        EXPECT_EQ(pixels(f, f.DemoLabel->geometry(), isRed), 0);
+        // The host name keeps its own colour, the fields are black, the labels
+        // take the progress colour.
+        EXPECT_EQ(pixels(f, inWindow(f.ServerName), isGreen), 0);
+        EXPECT_GT(pixels(f, inWindow(f.ServerName), isDark), 20);
+        EXPECT_EQ(pixels(f, inWindow(f.IPA1), isGreen), 0);
+        EXPECT_GT(pixels(f, inWindow(f.IPA1), isDark), 20);
+        EXPECT_GT(pixels(f, inWindow(f.Label1), isGreen), 20);
+    };
+    runScreens(run, "UseDemoMode\nProgressText=RGB(0,160,0)\nShowMessage: done [0]\n");
+    EXPECT_GT(demoRedOnComms, 100); // the label is there to be covered
+    EXPECT_EQ(user.ftpContinues, 1);
 }

@@ -1,5 +1,6 @@
 #include "engine/FtpDefaults.h"
 #include "engine/MainForm.h"
+#include "engine/MaskEdit.h"
 #include "engine/RadioGroup.h"
 #include "platform/core/ErrorReport.h"
 #include "platform/ini/IniFile.h"
@@ -156,12 +157,12 @@ TEST_F(SettingsTest, idType_isAppliedAfterTheFields) {
         form->ReadSettings();
         EXPECT_EQ(form->ServerIDSeln->itemIndex(), c.serverItem) << c.ftpSection;
     }
-    // The fields of the last case took their defaults.
+    // The fields of the last case took their defaults, from the masked fields' first position.
     EXPECT_EQ(form->IPA2->text(), QStringLiteral("168"));
-    EXPECT_EQ(form->IPA3->text(), QStringLiteral("1"));
-    EXPECT_EQ(form->IPA4->text(), QStringLiteral("77"));
+    EXPECT_EQ(form->IPA3->text(), QStringLiteral("1  "));
+    EXPECT_EQ(form->IPA4->text(), QStringLiteral("77 "));
     EXPECT_EQ(form->ServerName->text(), DefaultFtpHostName());
-    EXPECT_EQ(form->port->text(), QStringLiteral("21"));
+    EXPECT_EQ(form->port->text(), QStringLiteral("21  "));
     EXPECT_EQ(form->UserName->text(), QStringLiteral("anonymous"));
 }
 
@@ -272,8 +273,8 @@ TEST_F(SettingsTest, userEditedFile_isFoundInAnyLetterCase_andKeptAroundTheSetti
                                    "port=2121\n"
                                    "IP Field 1=192\n"
                                    "IP Field 2=168\n"
-                                   "IP Field 3=1\n"
-                                   "IP Field 4=77\n"
+                                   "IP Field 3=1  \n" // as the masked fields hold them
+                                   "IP Field 4=77 \n"
                                    "; end\n"
                                    "\n"
                                    "[Intro]\n"

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -52,18 +53,18 @@ void ScriptedUser::tick()
         if (m_splashKey != 0)
             QTest::keyClick(&form, Qt::Key(m_splashKey));
         else
-            QTest::mouseClick(form.StartLabel, Qt::LeftButton);
+            expectClicked(form.StartLabel);
         return;
     }
     if (shown(form.YesButton) && shown(form.NoButton) && m_answered < m_answers.size()) {
         saveScreen(QStringLiteral("question"));
         const bool yes = m_answers.at(m_answered++);
-        (yes ? form.YesButton : form.NoButton)->click();
+        expectClicked(yes ? form.YesButton : form.NoButton);
         return;
     }
     if (shown(form.ContinueButton)) {
         saveScreen(QStringLiteral("configuration"));
-        form.ContinueButton->click();
+        expectClicked(form.ContinueButton);
         return;
     }
     if (shown(form.CloseButton) && form.installSequenceDone() && !m_closing &&
@@ -73,8 +74,33 @@ void ScriptedUser::tick()
         if (m_closeWay == CloseWay::CloseBox)
             form.close();
         else
-            form.CloseButton->click();
+            expectClicked(form.CloseButton);
     }
+}
+
+void ScriptedUser::expectClicked(QWidget *widget)
+{
+    EXPECT_TRUE(clickOnTop(widget)) << widget->objectName().toStdString() << " "
+                                    << widget->metaObject()->className() << " lies under another control";
+}
+
+bool clickOnTop(QWidget *widget, std::optional<QPoint> at)
+{
+    QWidget *window = widget->window();
+    const QPoint point = widget->mapTo(window, at.value_or(widget->rect().center()));
+    QWidget *top = window->childAt(point);
+    if (top == nullptr)
+        top = window;
+    QTest::mouseClick(top, Qt::LeftButton, {}, top->mapFrom(window, point));
+    return top == widget || widget->isAncestorOf(top);
+}
+
+void typeIntoField(QLineEdit *field, const QString &keys)
+{
+    clickOnTop(field, QPoint(1, field->height() / 2));
+    QTest::keyClick(field, Qt::Key_Home);
+    QTest::keyClick(field, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClicks(field, keys);
 }
 
 bool runUntil(const std::function<bool()> &cond, int realTimeoutMs)

@@ -2,10 +2,14 @@
 
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
+class QLineEdit;
+class QWidget;
 class TMainForm;
 
 namespace testsupport {
@@ -38,6 +42,8 @@ public:
 
 private:
     void tick();
+    // Clicks the widget as a user would; a failure of the test when another control lies on it.
+    void expectClicked(QWidget *widget);
 
     TMainForm *m_form;
     QString m_prefix;
@@ -50,6 +56,15 @@ private:
     std::function<bool(TMainForm &)> m_hook;
     QStringList m_saved;
 };
+
+// A click of the left button on the widget, at a point of it (its centre when
+// none), landing on whatever control lies on top there, as a user's click does.
+// Returns whether the widget (or a control inside it) was on top.
+bool clickOnTop(QWidget *widget, std::optional<QPoint> at = std::nullopt);
+
+// Selects the whole of a field with a click into it, Home and Shift+End, and
+// types the keys over it: what a user does to replace a field's value.
+void typeIntoField(QLineEdit *field, const QString &keys);
 
 // Handles events until cond() is true or realTimeoutMs of real time have passed.
 bool runUntil(const std::function<bool()> &cond, int realTimeoutMs = 20000);
