@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QTime>
 #include <cmath>
+#include <limits>
 
 void TMainForm::AddLog(const QString &line)
 {
@@ -22,6 +23,17 @@ void TMainForm::AddLog(const QString &line)
     else
         m_lastLogEntryUsed = true;
 }
+
+namespace {
+int displayTimerInterval(double seconds)
+{
+    // Rounded half to even, as the timer interval always was; a time whose
+    // milliseconds a timer cannot hold gets the longest interval there is.
+    const double ms = std::nearbyint(1000.0 * seconds + 50.0);
+    constexpr int longest = std::numeric_limits<int>::max();
+    return ms < double(longest) ? int(ms) : longest;
+}
+} // namespace
 
 void TMainForm::ShowProgressMessage(const QString &text, double seconds)
 {
@@ -37,8 +49,7 @@ void TMainForm::ShowProgressMessage(const QString &text, double seconds)
     platform::processPendingEvents();
     m_state.MessageDone = false;
     if (seconds > 0) {
-        // Rounded half to even, as the timer interval always was.
-        ShowMessageTimer->setInterval(int(std::nearbyint(1000.0 * seconds + 50.0)));
+        ShowMessageTimer->setInterval(displayTimerInterval(seconds));
         ShowMessageTimer->start();
     } else {
         m_state.MessageDone = true;

@@ -4,7 +4,6 @@
 
 TRadioGroup::TRadioGroup(const QString &caption, QWidget *parent) : QGroupBox(caption, parent)
 {
-    setAutoFillBackground(true); // like a group box, it hides the labels under it
     m_group.setExclusive(true);
     connect(&m_group, &QButtonGroup::idToggled, this, [this](int id, bool on) {
         if (on)

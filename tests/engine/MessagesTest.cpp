@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <limits>
 
 using testsupport::InstallerRun;
 
@@ -47,6 +48,27 @@ TEST_F(Messages, timerInterval_roundsHalfToEven)
     EXPECT_EQ(form->ShowMessageTimer->interval(), 50);
     form->ShowProgressMessage(QStringLiteral("b"), 0.0015); // 51.5 ms
     EXPECT_EQ(form->ShowMessageTimer->interval(), 52);
+}
+
+TEST_F(Messages, displayTimeBeyondTheTimer_getsItsLongestInterval)
+{
+    form->ShowProgressMessage(QStringLiteral("for ever"), 3000000); // 3e9 ms: more than a timer holds
+    EXPECT_EQ(form->ShowMessageTimer->interval(), std::numeric_limits<int>::max());
+    EXPECT_TRUE(form->ShowMessageTimer->isActive());
+    QTest::qWait(50); // some 2.5 s of the run's clock
+    EXPECT_FALSE(form->state().MessageDone);
+    EXPECT_EQ(shown(), QStringLiteral("for ever"));
+    // At the edge, each after a log-only message that ends the display time before it.
+    const struct {
+        double seconds;
+        int interval;
+    } edges[] = {{2147483.597, std::numeric_limits<int>::max()},
+                 {2147483.596, std::numeric_limits<int>::max() - 1}};
+    for (const auto &edge : edges) {
+        form->ShowProgressMessage(QStringLiteral("log only"), 0);
+        form->ShowProgressMessage(QStringLiteral("edge"), edge.seconds);
+        EXPECT_EQ(form->ShowMessageTimer->interval(), edge.interval) << edge.seconds;
+    }
 }
 
 TEST_F(Messages, logOnlyMessage_isNeverShownAndEndsTheDisplayTime)
