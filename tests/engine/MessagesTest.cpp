@@ -1,13 +1,20 @@
 #include "engine/MainForm.h"
+#include "engine/MaskEdit.h"
+#include "engine/RadioGroup.h"
 #include "engine/RichEditWithLinks.h"
 #include "platform/core/ScaledTimer.h"
 #include "tests/support/InstallerRun.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -192,4 +199,72 @@ TEST_F(Messages, hugeOrOddText_isShownAndMarkedWithoutFault)
     form->ShowProgressMessage(QStringLiteral("\t\r\nhttp"), -1);
     form->ShowHelp(QString());
     EXPECT_EQ(form->HelpLabel->PaneText(), QStringLiteral("\r\n"));
+}
+
+namespace {
+// F1 where the focus then is: on the focused control, or the window when none is.
+void pressF1(TMainForm &form)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : &form, Qt::Key_F1);
+}
+} // namespace
+
+// F1 is the window's key wherever the focus lies inside it.
+TEST(SlowModeKey, f1_isTakenWhereverTheFocusIs)
+{
+    struct Case {
+        const char *name;
+        // Does what puts the focus somewhere, once the window shows what it needs; true when done.
+        std::function<bool(TMainForm &, testsupport::ScriptedUser &)> focus;
+    };
+    const Case cases[] = {
+        {"after a question answered with a click on Yes",
+         [](TMainForm &f, testsupport::ScriptedUser &user) {
+             return user.questionsAnswered() == 1 && f.YesButton->isHidden();
+         }},
+        {"after a click on the progress line",
+         [](TMainForm &f, testsupport::ScriptedUser &) {
+             if (f.ProgressLabel1->isHidden() || f.ProgressLabel1->FirstLine() != QStringLiteral("after"))
+                 return false;
+             EXPECT_TRUE(testsupport::clickOnTop(f.ProgressLabel1));
+             EXPECT_EQ(QApplication::focusWidget(), &f); // a pane takes no focus
+             return true;
+         }},
+        {"while typing in an FTP field",
+         [](TMainForm &f, testsupport::ScriptedUser &) {
+             if (f.FtpSettings->isHidden())
+                 return false;
+             testsupport::typeIntoField(f.IPA1, QStringLiteral("10"));
+             EXPECT_TRUE(f.IPA1->hasFocus());
+             return true;
+         }},
+    };
+    for (const Case &c : cases) {
+        InstallerRun run;
+        run.folder.writeFile(QStringLiteral("Installer.cfg"), "UseDemoMode\n"
+                                                              "MsgTime: 0.5\n"
+                                                              "UserConditional: Go on?\n"
+                                                              "ShowMessage: after\n"
+                                                              "EndCondition:\n"
+                                                              "ShowMessage: last\n");
+        run.user->answerQuestions({true});
+        bool pressed = false;
+        bool requested = false;
+        run.user->setHook([&](TMainForm &f) {
+            if (!f.CommsSeln->isHidden())
+                testsupport::clickOnTop(f.CommsSeln->button(2)); // on to the FTP screen
+            if (pressed || !c.focus(f, *run.user))
+                return false;
+            pressed = true;
+            pressF1(f);
+            requested = f.state().SlowModeRequested;
+            return false;
+        });
+        TMainForm &f = run.start();
+        ASSERT_TRUE(run.waitFinished()) << c.name;
+        EXPECT_TRUE(pressed) << c.name;
+        EXPECT_TRUE(requested) << c.name;
+        EXPECT_TRUE(f.state().SlowMode) << c.name; // taken by the next program entry
+    }
 }
