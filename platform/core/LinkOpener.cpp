@@ -5,9 +5,15 @@
 
 namespace platform {
 
+namespace {
+// Read as a browser reads a typed address: characters that need encoding
+// ('|', '{', '^', '"', ...) are encoded rather than refused.
+QUrl linkUrl(const QString &linkText) { return QUrl(linkText.trimmed(), QUrl::TolerantMode); }
+} // namespace
+
 bool isOpenableLink(const QString &linkText)
 {
-    const QUrl url(linkText.trimmed(), QUrl::StrictMode);
+    const QUrl url = linkUrl(linkText);
     if (!url.isValid())
         return false;
     const QString scheme = url.scheme().toLower();
@@ -21,7 +27,7 @@ bool openLink(const QString &linkText)
 {
     if (!isOpenableLink(linkText))
         return false;
-    return QDesktopServices::openUrl(QUrl(linkText.trimmed(), QUrl::StrictMode));
+    return QDesktopServices::openUrl(linkUrl(linkText));
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "engine/RichEditWithLinks.h"
 #include "platform/core/ScaledTimer.h"
 #include "tests/support/InstallerRun.h"
+#include "tests/support/UrlRecorder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextCursor>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -267,4 +269,19 @@ TEST(SlowModeKey, f1_isTakenWhereverTheFocusIs)
         EXPECT_TRUE(requested) << c.name;
         EXPECT_TRUE(f.state().SlowMode) << c.name; // taken by the next program entry
     }
+}
+
+// A marked link that holds characters needing encoding opens on a click, encoded.
+TEST_F(Messages, markedLinkNeedingEncoding_opensOnAClick)
+{
+    testsupport::UrlRecorder recorder({QStringLiteral("http"), QStringLiteral("https")});
+    const QString text = QStringLiteral("See http://example.org/a|b{x}^\"q\" now");
+    form->ShowProgressMessage(text, -1);
+    TRichEditWithLinks *pane = form->ProgressLabel1;
+    QTextCursor at(pane->document());
+    at.setPosition(pane->DocumentPosition(int(text.indexOf(QStringLiteral("a|b")))));
+    EXPECT_TRUE(testsupport::clickOnTop(pane->viewport(), pane->cursorRect(at).center() + QPoint(2, 0)));
+    ASSERT_EQ(recorder.opened.size(), 1);
+    EXPECT_EQ(recorder.opened.first().toEncoded(),
+              QByteArray("http://example.org/a%7Cb%7Bx%7D%5E%22q%22"));
 }
