@@ -2,8 +2,19 @@
 
 #include <QFontDatabase>
 #include <QStringList>
+#include <algorithm>
 
 namespace {
+
+// The faces, then, only where none of them is installed, a condensed sans of
+// similar width (a fallback named beside an installed face would be loaded
+// as well, for the glyphs that face lacks).
+QStringList withFallback(QStringList faces)
+{
+    if (std::none_of(faces.cbegin(), faces.cend(), QFontDatabase::hasFamily))
+        faces << QStringLiteral("DejaVu Sans Condensed");
+    return faces;
+}
 
 QFont designFont(const QStringList &families, int pixels, bool bold)
 {
@@ -30,15 +41,16 @@ void RegisterDesignFonts()
 
 QFont TahomaFont(int pixels, bool bold)
 {
-    return designFont({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")}, pixels,
-                      bold);
+    // Looked up once: each lookup lists every installed family.
+    static const QStringList families = withFallback({QStringLiteral("Tahoma")});
+    return designFont(families, pixels, bold);
 }
 
 QFont ArialFont(int pixels, bool bold)
 {
     // Named after Arial, a list of families would fall to the next one before
     // the font configuration's alias is looked at; so Arial's twin by name.
-    return designFont({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                       QStringLiteral("DejaVu Sans Condensed")},
-                      pixels, bold);
+    static const QStringList families =
+        withFallback({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    return designFont(families, pixels, bold);
 }

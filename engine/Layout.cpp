@@ -79,14 +79,20 @@ void TMainForm::ArrangeControls()
     FtpSettings->move(half(W - FtpSettings->width()), HelpPanel->y() - FtpSettings->height() - 10);
 
     CfgSeln->setGeometry(5, ProgressPanel->y(), W - 20, H - ProgressPanel->y() - 30);
-    CfgButton->move(half(CfgSeln->width() - CfgButton->width()), CfgSeln->height() - 30);
-    FileSelect->setGeometry(FileSelect->x(), 30, 350, CfgSeln->height() - 75);
-    const int helpLeft = FileSelect->x() + FileSelect->width() + 10;
-    CfgFileHelp->setGeometry(helpLeft, FileSelect->y(), CfgSeln->width() - helpLeft - 30,
-                             FileSelect->height());
+    if (CfgButton) // made when the run starts
+        arrangeConfigChoice();
 
     // Each pane fills its panel whatever numbers it is given.
     for (TRichEditWithLinks *pane : {Memo, ProgressLabel1, HelpLabel})
         if (pane)
             pane->setGeometry(pane->parentWidget()->rect());
+}
+
+void TMainForm::arrangeConfigChoice()
+{
+    CfgButton->move(half(CfgSeln->width() - CfgButton->width()), CfgSeln->height() - 30);
+    FileSelect->setGeometry(FileSelect->x(), 30, 350, CfgSeln->height() - 75);
+    const int helpLeft = FileSelect->x() + FileSelect->width() + 10;
+    CfgFileHelp->setGeometry(helpLeft, FileSelect->y(), CfgSeln->width() - helpLeft - 30,
+                             FileSelect->height());
 }

@@ -35,7 +35,7 @@ public:
     EngineState &state() { return m_state; }
     const EngineState &state() const { return m_state; }
     QString programPath() const { return m_programPath; }
-    // Whether the installation sequence has been started (first activation).
+    // Whether the installation sequence has been started (first activation, once drawn).
     bool installStarted() const { return m_installStarted; }
     // Whether DoInstall has returned to the event loop.
     bool installSequenceDone() const { return m_installSequenceDone; }
@@ -147,7 +147,7 @@ public:
     QProgressBar *InstProgressBar = nullptr;
     platform::ScaledTimer *ShowMessageTimer = nullptr;
 
-    // Inside FtpSettings.
+    // Inside FtpSettings, made when the run starts (createScreenControls).
     TRadioGroup *ServerIDSeln = nullptr;
     QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr,
            *Label5 = nullptr, *Label6 = nullptr, *Label7 = nullptr, *Label9 = nullptr,
@@ -158,7 +158,7 @@ public:
     QLineEdit *Password = nullptr;
     QLineEdit *UserName = nullptr;
 
-    // Inside CfgSeln.
+    // Inside CfgSeln, made when the run starts.
     QLabel *CfgFileHelp = nullptr;
     QPushButton *CfgButton = nullptr;
     TRadioGroup *FileSelect = nullptr;
@@ -181,11 +181,15 @@ protected:
 
 private:
     void createControls();
+    // The controls inside FtpSettings and CfgSeln, screens that are never the
+    // first shown: made once, when the run starts, not before the window shows.
+    void createScreenControls();
     void createFtpFields();
     void createConfigChoice();
     void createAbortQuestion();
     TRichEditWithLinks *createPane(const QString &name, QFrame *panel, bool line);
     void placeFtpLabel();
+    void arrangeConfigChoice();
     void answerQuestion(bool yes);
     bool applySettingsLine(const QString &line, bool &failed);
     void storeStatementLine(const QString &line, bool &failed);
@@ -209,6 +213,8 @@ private:
     QString m_programPath;
     QStringList m_arguments;
     bool m_installStarted = false;
+    bool m_activated = false; // the window has been activated once
+    bool m_painted = false;   // and drawn once
     bool m_installSequenceDone = false;
     bool m_lastLogEntryUsed = false; // the log is full and its last entry holds a line
 };

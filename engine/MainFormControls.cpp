@@ -122,8 +122,7 @@ void TMainForm::createControls()
     FtpSettings = new QGroupBox(QStringLiteral(" FTP Settings "), this);
     FtpSettings->setFont(TahomaFont(16));
     FtpSettings->setAutoFillBackground(true); // the labels under it do not show through
-    place(FtpSettings, 312, 70, 368, 212, false);
-    createFtpFields();
+    place(FtpSettings, 312, 70, 368, 212, false); // its fields are made when the run starts
 
     memoPanel = panel(this, true, 8, -9, 137, 73);
     ProgressPanel = panel(this, false, 496, 352, 185, 41);
@@ -139,8 +138,7 @@ void TMainForm::createControls()
     CfgSeln = new QGroupBox(QStringLiteral(" Configuration File Selection "), this);
     CfgSeln->setFont(TahomaFont(16));
     CfgSeln->setAutoFillBackground(true);
-    place(CfgSeln, 3, 231, 303, 105, false);
-    createConfigChoice();
+    place(CfgSeln, 3, 231, 303, 105, false); // its controls are made when the run starts
 
     AYS = panel(this, true, 51, 342, 489, 106);
     AYS->setFont(TahomaFont(19));
@@ -162,6 +160,14 @@ void TMainForm::createControls()
     ShowMessageTimer->setInterval(1000);
     connect(ShowMessageTimer, &platform::ScaledTimer::timeout, this, &TMainForm::ShowTimeComplete);
     ShowMessageTimer->start();
+}
+
+void TMainForm::createScreenControls()
+{
+    if (IPA1)
+        return;
+    createFtpFields();
+    createConfigChoice();
 }
 
 void TMainForm::createFtpFields()

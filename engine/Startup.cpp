@@ -71,8 +71,12 @@ void TMainForm::InitDefaults()
 
 bool TMainForm::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate && !m_installStarted) {
-        // Later activations (the window getting the focus back) start nothing.
+    const bool handled = QWidget::event(event);
+    m_activated = m_activated || event->type() == QEvent::WindowActivate;
+    m_painted = m_painted || event->type() == QEvent::Paint;
+    // The run starts at the first activation, once the window has been drawn
+    // (so it shows before the run's own work); later activations start nothing.
+    if (m_activated && m_painted && !m_installStarted) {
         m_installStarted = true;
         QMetaObject::invokeMethod(
             this,
@@ -86,7 +90,7 @@ bool TMainForm::event(QEvent *event)
             },
             Qt::QueuedConnection);
     }
-    return QWidget::event(event);
+    return handled;
 }
 
 void TMainForm::DoInstall()
@@ -96,6 +100,7 @@ void TMainForm::DoInstall()
     m_state.ShutdownStarted = false;
     m_state.LogCount = 1;
     m_lastLogEntryUsed = false;
+    createScreenControls();
     enterInstallerFolder();
     if (QFileInfo(QStringLiteral("Splash.jpg")).isFile() && ShowSplash()) {
         StartLabel->show();

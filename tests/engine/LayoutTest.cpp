@@ -131,19 +131,22 @@ TEST(Layout, controls_haveTheirDesignCaptionsAndStartHidden)
     EXPECT_EQ(f.CommsSeln->items().size(), 3);
     EXPECT_EQ(f.CommsSeln->itemIndex(), 0);
     EXPECT_EQ(f.Label8->text(), QStringLiteral("Are You Sure You Want To Abort the Installation?"));
+    for (QWidget *w : {static_cast<QWidget *>(f.DemoLabel), static_cast<QWidget *>(f.CommsSeln),
+                       static_cast<QWidget *>(f.FtpSettings), static_cast<QWidget *>(f.AYS),
+                       static_cast<QWidget *>(f.YesButton), static_cast<QWidget *>(f.CfgSeln),
+                       static_cast<QWidget *>(f.Memo)})
+        EXPECT_TRUE(w->isHidden()) << w->metaObject()->className();
+
+    // The screens' own controls are there once the run has started.
+    ASSERT_TRUE(run.waitFinished());
+    EXPECT_EQ(f.CfgButton->text(), QStringLiteral("Proceed With Selected File"));
     // The masked fields show their empty positions as the mask's blank.
     EXPECT_EQ(f.IPA1->displayText(), QStringLiteral("192"));
     EXPECT_EQ(f.IPA3->displayText(), QStringLiteral("__1"));
     EXPECT_EQ(f.IPA4->displayText(), QStringLiteral("_77"));
     EXPECT_EQ(f.port->displayText(), QStringLiteral("__21"));
     EXPECT_EQ(f.UserName->text(), QStringLiteral("anonymous"));
-    for (QWidget *w : {static_cast<QWidget *>(f.DemoLabel), static_cast<QWidget *>(f.CommsSeln),
-                       static_cast<QWidget *>(f.FtpSettings), static_cast<QWidget *>(f.AYS),
-                       static_cast<QWidget *>(f.YesButton), static_cast<QWidget *>(f.CfgSeln),
-                       static_cast<QWidget *>(f.Memo)})
-        EXPECT_TRUE(w->isHidden()) << w->metaObject()->className();
 }
-
 
 namespace {
 
