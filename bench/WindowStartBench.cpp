@@ -1,46 +1,45 @@
-// Start-up to the first shown window, and peak memory, of the installer
-// against a bare Qt Widgets window program built the same way, side by side in
-// one run. Each sample is a fresh process of this program in one of two modes.
+// Start-up to the first painted window, and peak memory, of the installer
+// against a small Qt Widgets program (bench_window_anchor: a title label, a
+// line of text and a push button) built the same way, side by side in one run.
+// Each sample is a fresh process: this program with --installer (linked as the
+// installer is) or the anchor. A child that shows no window ends the benchmark
+// with a message and no figure.
+#include "bench/FirstPaint.h"
 #include "engine/MainForm.h"
 
-#include <QApplication>
-#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QWidget>
 #include <algorithm>
-#include <cstdio>
-#include <sys/resource.h>
+#include <optional>
 #include <vector>
 
 namespace {
 
-long peakKilobytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+constexpr int kRuns = 21;
+constexpr int kChildTimeoutMs = 30000;
 
-// The child: shows its window, reports the peak memory once it is exposed, and ends.
-int child(int argc, char **argv, bool installer)
+int installerChild(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    std::unique_ptr<QWidget> window;
     QTemporaryDir folder;
-    if (installer)
-        window = std::make_unique<TMainForm>(folder.path() + QStringLiteral("/Pellwix"), QStringList());
-    else
-        window = std::make_unique<QWidget>();
-    window->show();
-    QTimer::singleShot(0, [] {
-        std::printf("shown %ld\n", peakKilobytes());
-        std::fflush(stdout);
-        std::_Exit(0);
-    });
-    return app.exec();
+    TMainForm form(folder.path() + QStringLiteral("/Pellwix"), QStringList());
+    return bench::showUntilPainted(app, form);
+}
+
+// The children's platform: the one asked for, the display there is, or offscreen.
+QProcessEnvironment childEnvironment(QString &platform)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    platform = env.value(QStringLiteral("QT_QPA_PLATFORM"));
+    if (platform.isEmpty() && !env.contains(QStringLiteral("DISPLAY")) &&
+        !env.contains(QStringLiteral("WAYLAND_DISPLAY"))) {
+        platform = QStringLiteral("offscreen");
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    }
+    return env;
 }
 
 struct Sample {
@@ -48,50 +47,82 @@ struct Sample {
     long kilobytes;
 };
 
-Sample runChild(const QString &mode)
+struct Child {
+    QString name;
+    QString program;
+    QStringList arguments;
+};
+
+// One child from start to end; nothing when it showed no window.
+std::optional<Sample> runChild(const Child &child, const QProcessEnvironment &env, QString &error)
 {
     QProcess process;
+    process.setProcessEnvironment(env);
     QElapsedTimer timer;
     timer.start();
-    process.start(QCoreApplication::applicationFilePath(), {mode});
-    process.waitForFinished(30000);
+    process.start(child.program, child.arguments);
+    const bool finished = process.waitForFinished(kChildTimeoutMs);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
     const QByteArray out = process.readAllStandardOutput();
-    const int at = int(out.indexOf("shown "));
-    return {double(timer.nsecsElapsed()) / 1e6, at >= 0 ? out.mid(at + 6).trimmed().toLong() : 0};
+    const int at = int(out.indexOf(bench::kShown));
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
+        at < 0) {
+        process.kill();
+        error = QStringLiteral("the %1 showed no window (exit code %2): %3")
+                    .arg(child.name, QString::number(process.exitCode()),
+                         QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
+        return std::nullopt;
+    }
+    const QList<QByteArray> fields = out.mid(at + int(qstrlen(bench::kShown))).trimmed().split(' ');
+    const long kilobytes = fields.size() == 2 ? fields.at(1).toLong() : 0;
+    if (kilobytes <= 0) {
+        error = QStringLiteral("the %1 reported no memory figure").arg(child.name);
+        return std::nullopt;
+    }
+    return Sample{ms, kilobytes};
 }
 
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+    return v[v.size() / 2];
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && std::string(argv[1]) == "--bare")
-        return child(argc, argv, false);
     if (argc > 1 && std::string(argv[1]) == "--installer")
-        return child(argc, argv, true);
+        return installerChild(argc, argv);
 
     QCoreApplication app(argc, argv);
-    constexpr int kRuns = 15;
-    std::vector<double> bareMs, installerMs, bareKb, installerKb;
-    for (int i = 0; i < kRuns; ++i) { // interleaved, so both see the same machine
-        const Sample b = runChild(QStringLiteral("--bare"));
-        const Sample s = runChild(QStringLiteral("--installer"));
-        bareMs.push_back(b.ms);
-        installerMs.push_back(s.ms);
-        bareKb.push_back(double(b.kilobytes));
-        installerKb.push_back(double(s.kilobytes));
+    QString platform;
+    const QProcessEnvironment env = childEnvironment(platform);
+    std::printf("children's platform: %s\n",
+                platform.isEmpty() ? "the display's default" : qPrintable(platform));
+    const QString dir = QCoreApplication::applicationDirPath();
+    const Child anchor{QStringLiteral("anchor"), dir + QStringLiteral("/bench_window_anchor"), {}};
+    const Child installer{QStringLiteral("installer"), QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--installer")}};
+    std::vector<double> anchorMs, installerMs, timeRatios, anchorKb, installerKb;
+    for (int i = 0; i < kRuns; ++i) { // in pairs, so both of a pair see the same machine
+        QString error;
+        const std::optional<Sample> a = runChild(anchor, env, error);
+        const std::optional<Sample> s = a ? runChild(installer, env, error) : std::nullopt;
+        if (!a || !s) {
+            std::fprintf(stderr, "bench_window_start failed: %s\n", qPrintable(error));
+            return 1;
+        }
+        anchorMs.push_back(a->ms);
+        installerMs.push_back(s->ms);
+        timeRatios.push_back(s->ms / a->ms);
+        anchorKb.push_back(double(a->kilobytes));
+        installerKb.push_back(double(s->kilobytes));
     }
-    const double timeRatio = median(installerMs) / median(bareMs);
-    const double memoryRatio = median(installerKb) / median(bareKb);
-    std::printf("start-up to first window (median of %d): bare %.1f ms, installer %.1f ms, ratio %.2f "
-                "(goal <= 1.2)\n",
-                kRuns, median(bareMs), median(installerMs), timeRatio);
-    std::printf("peak memory (median): bare %.0f KiB, installer %.0f KiB, ratio %.2f (goal <= 1.2)\n",
-                median(bareKb), median(installerKb), memoryRatio);
+    std::printf("start-up to first painted window (medians of %d pairs): anchor %.1f ms, installer %.1f ms, "
+                "ratio %.2f (goal <= 1.2)\n",
+                kRuns, median(anchorMs), median(installerMs), median(timeRatios));
+    std::printf("peak memory (medians): anchor %.0f KiB, installer %.0f KiB, ratio %.2f (goal <= 1.2)\n",
+                median(anchorKb), median(installerKb), median(installerKb) / median(anchorKb));
     return 0;
 }
