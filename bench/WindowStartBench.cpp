@@ -1,5 +1,5 @@
 // Start-up to the first painted window, and peak memory, of the installer
-// against a small Qt Widgets program (bench_window_anchor: a title label, a
+// against a small Qt Widgets program (window_start_anchor: a title label, a
 // line of text and a push button) built the same way, side by side in one run.
 // Each sample is a fresh process: this program with --installer (linked as the
 // installer is) or the anchor. A child that shows no window ends the benchmark
@@ -101,7 +101,7 @@ int main(int argc, char **argv)
     std::printf("children's platform: %s\n",
                 platform.isEmpty() ? "the display's default" : qPrintable(platform));
     const QString dir = QCoreApplication::applicationDirPath();
-    const Child anchor{QStringLiteral("anchor"), dir + QStringLiteral("/bench_window_anchor"), {}};
+    const Child anchor{QStringLiteral("anchor"), dir + QStringLiteral("/window_start_anchor"), {}};
     const Child installer{QStringLiteral("installer"), QCoreApplication::applicationFilePath(),
                           {QStringLiteral("--installer")}};
     std::vector<double> anchorMs, installerMs, timeRatios, anchorKb, installerKb;
