@@ -14,8 +14,7 @@ namespace bench {
 inline constexpr char kShown[] = "shown ";
 inline constexpr int kPaintTimeoutMs = 15000;
 
-inline long peakKilobytes()
-{
+inline long peakKilobytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
@@ -23,8 +22,7 @@ inline long peakKilobytes()
 
 class FirstPaint : public QObject {
 public:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
+    bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
             // After the paint has reached the screen.
@@ -43,8 +41,7 @@ private:
 };
 
 // Shows the window as the program does and runs until its first paint.
-inline int showUntilPainted(QApplication &app, QWidget &window)
-{
+inline int showUntilPainted(QApplication &app, QWidget &window) {
     FirstPaint firstPaint;
     window.installEventFilter(&firstPaint);
     window.show();

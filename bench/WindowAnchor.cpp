@@ -6,8 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QWidget window;
     window.setWindowTitle(QStringLiteral("Anchor"));
@@ -18,7 +17,8 @@ int main(int argc, char **argv)
     big.setBold(true);
     title->setFont(big);
     layout->addWidget(title, 0, Qt::AlignHCenter);
-    layout->addWidget(new QLabel(QStringLiteral("Please select your FTP settings and click below to continue")));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Please select your FTP settings and click below to continue")));
     layout->addWidget(new QPushButton(QStringLiteral("Click Here To Continue")));
     window.resize(696, 456);
     return bench::showUntilPainted(app, window);

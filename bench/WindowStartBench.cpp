@@ -21,8 +21,7 @@ namespace {
 constexpr int kRuns = 21;
 constexpr int kChildTimeoutMs = 30000;
 
-int installerChild(int argc, char **argv)
-{
+int installerChild(int argc, char **argv) {
     QApplication app(argc, argv);
     QTemporaryDir folder;
     TMainForm form(folder.path() + QStringLiteral("/Pellwix"), QStringList());
@@ -30,8 +29,7 @@ int installerChild(int argc, char **argv)
 }
 
 // The children's platform: the one asked for, the display there is, or offscreen.
-QProcessEnvironment childEnvironment(QString &platform)
-{
+QProcessEnvironment childEnvironment(QString &platform) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     platform = env.value(QStringLiteral("QT_QPA_PLATFORM"));
     if (platform.isEmpty() && !env.contains(QStringLiteral("DISPLAY")) &&
@@ -54,8 +52,7 @@ struct Child {
 };
 
 // One child from start to end; nothing when it showed no window.
-std::optional<Sample> runChild(const Child &child, const QProcessEnvironment &env, QString &error)
-{
+std::optional<Sample> runChild(const Child &child, const QProcessEnvironment &env, QString &error) {
     QProcess process;
     process.setProcessEnvironment(env);
     QElapsedTimer timer;
@@ -90,8 +87,7 @@ double median(std::vector<double> v)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc > 1 && std::string(argv[1]) == "--installer")
         return installerChild(argc, argv);
 
@@ -102,7 +98,8 @@ int main(int argc, char **argv)
                 platform.isEmpty() ? "the display's default" : qPrintable(platform));
     const QString dir = QCoreApplication::applicationDirPath();
     const Child anchor{QStringLiteral("anchor"), dir + QStringLiteral("/window_start_anchor"), {}};
-    const Child installer{QStringLiteral("installer"), QCoreApplication::applicationFilePath(),
+    const Child installer{QStringLiteral("installer"),
+                          QCoreApplication::applicationFilePath(),
                           {QStringLiteral("--installer")}};
     std::vector<double> anchorMs, installerMs, timeRatios, anchorKb, installerKb;
     for (int i = 0; i < kRuns; ++i) { // in pairs, so both of a pair see the same machine
@@ -119,10 +116,11 @@ int main(int argc, char **argv)
         anchorKb.push_back(double(a->kilobytes));
         installerKb.push_back(double(s->kilobytes));
     }
-    std::printf("start-up to first painted window (medians of %d pairs): anchor %.1f ms, installer %.1f ms, "
-                "ratio %.2f (goal <= 1.2)\n",
+    std::printf("start-up to first painted window (medians of %d pairs): "
+                "anchor %.1f ms, installer %.1f ms, ratio %.2f (goal <= 1.2)\n",
                 kRuns, median(anchorMs), median(installerMs), median(timeRatios));
-    std::printf("peak memory (medians): anchor %.0f KiB, installer %.0f KiB, ratio %.2f (goal <= 1.2)\n",
-                median(anchorKb), median(installerKb), median(installerKb) / median(anchorKb));
+    std::printf(
+        "peak memory (medians): anchor %.0f KiB, installer %.0f KiB, ratio %.2f (goal <= 1.2)\n",
+        median(anchorKb), median(installerKb), median(installerKb) / median(anchorKb));
     return 0;
 }

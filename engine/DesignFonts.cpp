@@ -9,15 +9,13 @@ namespace {
 // The faces, then, only where none of them is installed, a condensed sans of
 // similar width (a fallback named beside an installed face would be loaded
 // as well, for the glyphs that face lacks).
-QStringList withFallback(QStringList faces)
-{
+QStringList withFallback(QStringList faces) {
     if (std::none_of(faces.cbegin(), faces.cend(), QFontDatabase::hasFamily))
         faces << QStringLiteral("DejaVu Sans Condensed");
     return faces;
 }
 
-QFont designFont(const QStringList &families, int pixels, bool bold)
-{
+QFont designFont(const QStringList &families, int pixels, bool bold) {
     QFont font;
     font.setFamilies(families);
     font.setStyleHint(QFont::SansSerif);
@@ -28,8 +26,7 @@ QFont designFont(const QStringList &families, int pixels, bool bold)
 
 } // namespace
 
-void RegisterDesignFonts()
-{
+void RegisterDesignFonts() {
     static const bool registered = [] {
         for (const char *file : {"tahoma.ttf", "tahomabd.ttf"})
             QFontDatabase::addApplicationFont(QString::fromLatin1(kWineFontFolder) +
@@ -39,15 +36,13 @@ void RegisterDesignFonts()
     (void)registered;
 }
 
-QFont TahomaFont(int pixels, bool bold)
-{
+QFont TahomaFont(int pixels, bool bold) {
     // Looked up once: each lookup lists every installed family.
     static const QStringList families = withFallback({QStringLiteral("Tahoma")});
     return designFont(families, pixels, bold);
 }
 
-QFont ArialFont(int pixels, bool bold)
-{
+QFont ArialFont(int pixels, bool bold) {
     // Named after Arial, a list of families would fall to the next one before
     // the font configuration's alias is looked at; so Arial's twin by name.
     static const QStringList families =

@@ -88,8 +88,7 @@ void TMainForm::ArrangeControls()
             pane->setGeometry(pane->parentWidget()->rect());
 }
 
-void TMainForm::arrangeConfigChoice()
-{
+void TMainForm::arrangeConfigChoice() {
     CfgButton->move(half(CfgSeln->width() - CfgButton->width()), CfgSeln->height() - 30);
     FileSelect->setGeometry(FileSelect->x(), 30, 350, CfgSeln->height() - 75);
     const int helpLeft = FileSelect->x() + FileSelect->width() + 10;

@@ -58,8 +58,7 @@ QFrame *panel(QWidget *parent, bool raised, int left, int top, int width, int he
 }
 
 TMaskEdit *maskedEdit(QWidget *parent, int positions, const QString &text, int left, int top,
-                      int width, int height)
-{
+                      int width, int height) {
     return place(new TMaskEdit(positions, text, parent), left, top, width, height, true);
 }
 
@@ -121,7 +120,7 @@ void TMainForm::createControls()
 
     FtpSettings = new QGroupBox(QStringLiteral(" FTP Settings "), this);
     FtpSettings->setFont(TahomaFont(16));
-    FtpSettings->setAutoFillBackground(true); // the labels under it do not show through
+    FtpSettings->setAutoFillBackground(true);     // the labels under it do not show through
     place(FtpSettings, 312, 70, 368, 212, false); // its fields are made when the run starts
 
     memoPanel = panel(this, true, 8, -9, 137, 73);
@@ -162,8 +161,7 @@ void TMainForm::createControls()
     ShowMessageTimer->start();
 }
 
-void TMainForm::createScreenControls()
-{
+void TMainForm::createScreenControls() {
     if (IPA1)
         return;
     createFtpFields();

@@ -11,14 +11,12 @@ TMaskEdit::TMaskEdit(int positions, const QString &text, QWidget *parent) : QLin
     setText(text);
 }
 
-QString TMaskEdit::text() const
-{
+QString TMaskEdit::text() const {
     QString shown = displayText();
     return shown.replace(kBlank, kSpace);
 }
 
-void TMaskEdit::setText(const QString &text)
-{
+void TMaskEdit::setText(const QString &text) {
     QString positions = text;
     QLineEdit::setText(positions.replace(kSpace, kBlank));
 }

@@ -25,8 +25,7 @@ void TMainForm::AddLog(const QString &line)
 }
 
 namespace {
-int displayTimerInterval(double seconds)
-{
+int displayTimerInterval(double seconds) {
     // Rounded half to even, as the timer interval always was; a time whose
     // milliseconds a timer cannot hold gets the longest interval there is.
     const double ms = std::nearbyint(1000.0 * seconds + 50.0);

@@ -54,7 +54,8 @@ void TMainForm::ShowCommsScreen()
 void TMainForm::ShowFtpScreen()
 {
     const QColor text = ProgressLabel1->palette().color(QPalette::Text);
-    for (QWidget *w : std::initializer_list<QWidget *>{FtpSettings, FtpLabel, Label3, Label4, Label5})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{FtpSettings, FtpLabel, Label3, Label4, Label5})
         setTextColour(w, text);
     for (QWidget *field :
          std::initializer_list<QWidget *>{IPA1, IPA2, IPA3, IPA4, port, Password, UserName})

@@ -8,7 +8,9 @@ namespace platform {
 namespace {
 // Read as a browser reads a typed address: characters that need encoding
 // ('|', '{', '^', '"', ...) are encoded rather than refused.
-QUrl linkUrl(const QString &linkText) { return QUrl(linkText.trimmed(), QUrl::TolerantMode); }
+QUrl linkUrl(const QString &linkText) {
+    return QUrl(linkText.trimmed(), QUrl::TolerantMode);
+}
 } // namespace
 
 bool isOpenableLink(const QString &linkText)

@@ -151,8 +151,7 @@ TEST(Layout, controls_haveTheirDesignCaptionsAndStartHidden)
 namespace {
 
 // The room a control gives its caption, measured as the style lays it out.
-int captionRoom(QWidget *w)
-{
+int captionRoom(QWidget *w) {
     QStyle *style = w->style();
     if (auto *radio = qobject_cast<QRadioButton *>(w)) {
         QStyleOptionButton opt;
@@ -173,14 +172,14 @@ int captionRoom(QWidget *w)
         opt.textAlignment = box->alignment();
         opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
         opt.features = box->isFlat() ? QStyleOptionFrame::Flat : QStyleOptionFrame::None;
-        const QRect label = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+        const QRect label =
+            style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
         return box->width() - label.left();
     }
     return qobject_cast<QLabel *>(w)->contentsRect().width();
 }
 
-QString caption(QWidget *w)
-{
+QString caption(QWidget *w) {
     if (auto *button = qobject_cast<QAbstractButton *>(w))
         return button->text();
     if (auto *box = qobject_cast<QGroupBox *>(w))
@@ -191,8 +190,7 @@ QString caption(QWidget *w)
 }
 
 // Every control that shows a caption of its own, wherever it lies.
-QList<QWidget *> captionedControls(QWidget *window)
-{
+QList<QWidget *> captionedControls(QWidget *window) {
     QList<QWidget *> found;
     for (QWidget *w : window->findChildren<QWidget *>())
         if (!caption(w).trimmed().isEmpty())
@@ -204,16 +202,14 @@ QList<QWidget *> captionedControls(QWidget *window)
 // is laid out as on its screen; hides them again after.
 class ShownWhileMeasured {
 public:
-    explicit ShownWhileMeasured(QWidget *control)
-    {
+    explicit ShownWhileMeasured(QWidget *control) {
         for (QWidget *w = control; w && !w->isWindow(); w = w->parentWidget())
             if (w->isHidden())
                 m_shown.prepend(w);
         for (QWidget *w : std::as_const(m_shown))
             w->show();
     }
-    ~ShownWhileMeasured()
-    {
+    ~ShownWhileMeasured() {
         for (QWidget *w : std::as_const(m_shown))
             w->hide();
     }
@@ -226,8 +222,7 @@ private:
 
 // The design's sizes were made for Tahoma and Arial (Wine's Tahoma and
 // Liberation Sans here): at those sizes every caption fits its control.
-TEST(Layout, captions_fitTheirControlsAtTheDesignSizes)
-{
+TEST(Layout, captions_fitTheirControlsAtTheDesignSizes) {
     InstallerRun run;
     TMainForm &f = run.start();
     ASSERT_TRUE(run.waitFinished());
@@ -242,10 +237,11 @@ TEST(Layout, captions_fitTheirControlsAtTheDesignSizes)
     struct Case {
         const char *name;
         QWidget *control;
-        QSize design; // empty: sized to its text, or placed by the layout
+        QSize design;  // empty: sized to its text, or placed by the layout
         QString shown; // the caption shown, when it is not the design caption
     };
-    const QString fieldError = QStringLiteral("Please correct invalid IP address and then click below");
+    const QString fieldError =
+        QStringLiteral("Please correct invalid IP address and then click below");
     const Case cases[] = {
         {"Title", f.Title, {}, {}},
         {"DemoLabel", f.DemoLabel, {}, {}},
@@ -287,8 +283,9 @@ TEST(Layout, captions_fitTheirControlsAtTheDesignSizes)
         const QString text = c.shown.isEmpty() ? caption(c.control) : c.shown;
         const int width = c.control->fontMetrics().horizontalAdvance(text);
         EXPECT_LE(width, captionRoom(c.control))
-            << c.name << " \"" << text.toStdString() << "\" in " << c.control->font().family().toStdString()
-            << " " << c.control->font().pixelSize() << " px";
+            << c.name << " \"" << text.toStdString() << "\" in "
+            << c.control->font().family().toStdString() << " " << c.control->font().pixelSize()
+            << " px";
     }
     for (QWidget *w : captionedControls(&f))
         EXPECT_TRUE(listed.contains(w)) << "not in the table: " << caption(w).toStdString();

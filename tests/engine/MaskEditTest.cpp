@@ -13,8 +13,7 @@ namespace {
 
 // Two fields side by side, as the address fields stand, in a window of their own.
 struct Fields {
-    Fields()
-    {
+    Fields() {
         window.resize(200, 80);
         first->setGeometry(0, 10, 45, 27);
         second->setGeometry(60, 10, 45, 27);
@@ -29,8 +28,7 @@ struct Fields {
 
 // A click that lands the cursor at a position of the field: the first point,
 // from the left, whose click puts the cursor there.
-void clickAtPosition(TMaskEdit *field, int position)
-{
+void clickAtPosition(TMaskEdit *field, int position) {
     for (int x = 0; x < field->width(); ++x) {
         testsupport::clickOnTop(field, QPoint(x, field->height() / 2));
         if (field->cursorPosition() == position)
@@ -39,18 +37,20 @@ void clickAtPosition(TMaskEdit *field, int position)
     ADD_FAILURE() << "no point of the field puts the cursor at " << position;
 }
 
-void clickAtEnd(TMaskEdit *field)
-{
+void clickAtEnd(TMaskEdit *field) {
     testsupport::clickOnTop(field, QPoint(field->width() - 2, field->height() / 2));
 }
 
-void keys(const char *typed) { QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(typed)); }
-void key(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
+void keys(const char *typed) {
+    QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(typed));
+}
+void key(Qt::Key k) {
+    QTest::keyClick(QApplication::focusWidget(), k);
+}
 
 } // namespace
 
-TEST(MaskEdit, emptyPositions_showTheBlankAndReadAsBlanks)
-{
+TEST(MaskEdit, emptyPositions_showTheBlankAndReadAsBlanks) {
     Fields f;
     TMaskEdit *first = f.first, *second = f.second;
     EXPECT_EQ(first->displayText(), QStringLiteral("192"));
@@ -61,8 +61,7 @@ TEST(MaskEdit, emptyPositions_showTheBlankAndReadAsBlanks)
     EXPECT_EQ(second->text(), QStringLiteral("1   "));
 }
 
-TEST(MaskEdit, typedKeys_overwriteFixedPositions)
-{
+TEST(MaskEdit, typedKeys_overwriteFixedPositions) {
     struct Case {
         const char *name;
         std::function<void(Fields &)> user;
@@ -70,29 +69,75 @@ TEST(MaskEdit, typedKeys_overwriteFixedPositions)
         const char *secondShows;
     };
     const Case cases[] = {
-        {"a new address over a full field", [](Fields &t) { clickAtPosition(t.first, 0); keys("127"); },
+        {"a new address over a full field",
+         [](Fields &t) {
+             clickAtPosition(t.first, 0);
+             keys("127");
+         },
          "127", "__21"},
         {"a port over the default with its blanks",
-         [](Fields &t) { clickAtPosition(t.second, 0); keys("2121"); }, "192", "2121"},
+         [](Fields &t) {
+             clickAtPosition(t.second, 0);
+             keys("2121");
+         },
+         "192", "2121"},
         {"typing at the clicked position",
-         [](Fields &t) { clickAtPosition(t.first, 1); keys("0"); }, "102", "__21"},
+         [](Fields &t) {
+             clickAtPosition(t.first, 1);
+             keys("0");
+         },
+         "102", "__21"},
         {"typing moves on past each position",
-         [](Fields &t) { clickAtPosition(t.second, 1); keys("80"); }, "192", "_801"},
+         [](Fields &t) {
+             clickAtPosition(t.second, 1);
+             keys("80");
+         },
+         "192", "_801"},
         {"only digits and signs are taken",
-         [](Fields &t) { clickAtPosition(t.first, 0); keys("a+x -"); }, "+-2", "__21"},
+         [](Fields &t) {
+             clickAtPosition(t.first, 0);
+             keys("a+x -");
+         },
+         "+-2", "__21"},
         {"the end of a full field takes nothing more",
-         [](Fields &t) { clickAtEnd(t.second); keys("21"); }, "192", "__21"},
+         [](Fields &t) {
+             clickAtEnd(t.second);
+             keys("21");
+         },
+         "192", "__21"},
         {"backspace blanks the position before the cursor",
-         [](Fields &t) { clickAtEnd(t.second); key(Qt::Key_Backspace); key(Qt::Key_Backspace); },
+         [](Fields &t) {
+             clickAtEnd(t.second);
+             key(Qt::Key_Backspace);
+             key(Qt::Key_Backspace);
+         },
          "192", "____"},
         {"backspace then typing fills the blanked positions",
-         [](Fields &t) { clickAtEnd(t.first); key(Qt::Key_Backspace); keys("5"); }, "195", "__21"},
+         [](Fields &t) {
+             clickAtEnd(t.first);
+             key(Qt::Key_Backspace);
+             keys("5");
+         },
+         "195", "__21"},
         {"delete blanks the position at the cursor",
-         [](Fields &t) { clickAtPosition(t.first, 1); key(Qt::Key_Delete); }, "1_2", "__21"},
+         [](Fields &t) {
+             clickAtPosition(t.first, 1);
+             key(Qt::Key_Delete);
+         },
+         "1_2", "__21"},
         {"the blank typed empties a position",
-         [](Fields &t) { clickAtPosition(t.first, 0); keys("_"); }, "_92", "__21"},
+         [](Fields &t) {
+             clickAtPosition(t.first, 0);
+             keys("_");
+         },
+         "_92", "__21"},
         {"tab puts the cursor at the start of the next field",
-         [](Fields &t) { clickAtEnd(t.first); key(Qt::Key_Tab); keys("80"); }, "192", "8021"},
+         [](Fields &t) {
+             clickAtEnd(t.first);
+             key(Qt::Key_Tab);
+             keys("80");
+         },
+         "192", "8021"},
         {"a selection typed over is blanked first",
          [](Fields &t) {
              clickAtPosition(t.second, 0);
@@ -109,8 +154,7 @@ TEST(MaskEdit, typedKeys_overwriteFixedPositions)
     }
 }
 
-TEST(MaskEdit, typedBlanks_readBackAsBlanks)
-{
+TEST(MaskEdit, typedBlanks_readBackAsBlanks) {
     Fields f;
     TMaskEdit *first = f.first, *second = f.second;
     clickAtPosition(first, 0);

@@ -59,9 +59,9 @@ TEST_F(Messages, timerInterval_roundsHalfToEven)
     EXPECT_EQ(form->ShowMessageTimer->interval(), 52);
 }
 
-TEST_F(Messages, displayTimeBeyondTheTimer_getsItsLongestInterval)
-{
-    form->ShowProgressMessage(QStringLiteral("for ever"), 3000000); // 3e9 ms: more than a timer holds
+TEST_F(Messages, displayTimeBeyondTheTimer_getsItsLongestInterval) {
+    form->ShowProgressMessage(QStringLiteral("for ever"),
+                              3000000); // 3e9 ms: more than a timer holds
     EXPECT_EQ(form->ShowMessageTimer->interval(), std::numeric_limits<int>::max());
     EXPECT_TRUE(form->ShowMessageTimer->isActive());
     QTest::qWait(50); // some 2.5 s of the run's clock
@@ -205,16 +205,14 @@ TEST_F(Messages, hugeOrOddText_isShownAndMarkedWithoutFault)
 
 namespace {
 // F1 where the focus then is: on the focused control, or the window when none is.
-void pressF1(TMainForm &form)
-{
+void pressF1(TMainForm &form) {
     QWidget *focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : &form, Qt::Key_F1);
 }
 } // namespace
 
 // F1 is the window's key wherever the focus lies inside it.
-TEST(SlowModeKey, f1_isTakenWhereverTheFocusIs)
-{
+TEST(SlowModeKey, f1_isTakenWhereverTheFocusIs) {
     struct Case {
         const char *name;
         // Does what puts the focus somewhere, once the window shows what it needs; true when done.
@@ -227,7 +225,8 @@ TEST(SlowModeKey, f1_isTakenWhereverTheFocusIs)
          }},
         {"after a click on the progress line",
          [](TMainForm &f, testsupport::ScriptedUser &) {
-             if (f.ProgressLabel1->isHidden() || f.ProgressLabel1->FirstLine() != QStringLiteral("after"))
+             if (f.ProgressLabel1->isHidden() ||
+                 f.ProgressLabel1->FirstLine() != QStringLiteral("after"))
                  return false;
              EXPECT_TRUE(testsupport::clickOnTop(f.ProgressLabel1));
              EXPECT_EQ(QApplication::focusWidget(), &f); // a pane takes no focus
@@ -272,15 +271,15 @@ TEST(SlowModeKey, f1_isTakenWhereverTheFocusIs)
 }
 
 // A marked link that holds characters needing encoding opens on a click, encoded.
-TEST_F(Messages, markedLinkNeedingEncoding_opensOnAClick)
-{
+TEST_F(Messages, markedLinkNeedingEncoding_opensOnAClick) {
     testsupport::UrlRecorder recorder({QStringLiteral("http"), QStringLiteral("https")});
     const QString text = QStringLiteral("See http://example.org/a|b{x}^\"q\" now");
     form->ShowProgressMessage(text, -1);
     TRichEditWithLinks *pane = form->ProgressLabel1;
     QTextCursor at(pane->document());
     at.setPosition(pane->DocumentPosition(int(text.indexOf(QStringLiteral("a|b")))));
-    EXPECT_TRUE(testsupport::clickOnTop(pane->viewport(), pane->cursorRect(at).center() + QPoint(2, 0)));
+    EXPECT_TRUE(
+        testsupport::clickOnTop(pane->viewport(), pane->cursorRect(at).center() + QPoint(2, 0)));
     ASSERT_EQ(recorder.opened.size(), 1);
     EXPECT_EQ(recorder.opened.first().toEncoded(),
               QByteArray("http://example.org/a%7Cb%7Bx%7D%5E%22q%22"));

@@ -27,19 +27,21 @@ namespace {
 const QString kFieldError = QStringLiteral("Please correct invalid IP address and then click below");
 const QByteArray kDemoScript = "UseDemoMode\nShowMessage: done [0]\n";
 
-bool onCommsScreen(const TMainForm &f) { return !f.CommsSeln->isHidden() && !f.ContinueButton->isHidden(); }
-bool onFtpScreen(const TMainForm &f) { return !f.FtpSettings->isHidden() && !f.ContinueButton->isHidden(); }
+bool onCommsScreen(const TMainForm &f) {
+    return !f.CommsSeln->isHidden() && !f.ContinueButton->isHidden();
+}
+bool onFtpScreen(const TMainForm &f) {
+    return !f.FtpSettings->isHidden() && !f.ContinueButton->isHidden();
+}
 
 // What a user types into IP 1 to 4 and the port ('_' leaves a position empty).
 using Entry = QStringList;
-Entry entry(const char *a, const char *b, const char *c, const char *d, const char *port)
-{
+Entry entry(const char *a, const char *b, const char *c, const char *d, const char *port) {
     return {QString::fromLatin1(a), QString::fromLatin1(b), QString::fromLatin1(c),
             QString::fromLatin1(d), QString::fromLatin1(port)};
 }
 
-void typeEntry(TMainForm &f, const Entry &values)
-{
+void typeEntry(TMainForm &f, const Entry &values) {
     if (values.isEmpty())
         return;
     TMaskEdit *fields[] = {f.IPA1, f.IPA2, f.IPA3, f.IPA4, f.port};
@@ -47,13 +49,18 @@ void typeEntry(TMainForm &f, const Entry &values)
         typeIntoField(fields[i], values.at(i));
 }
 
-bool isRed(QRgb pixel) { return qRed(pixel) > 180 && qGreen(pixel) < 90 && qBlue(pixel) < 90; }
-bool isGreen(QRgb pixel) { return qGreen(pixel) > 90 && qRed(pixel) < 60 && qBlue(pixel) < 60; }
-bool isDark(QRgb pixel) { return qRed(pixel) < 90 && qGreen(pixel) < 90 && qBlue(pixel) < 90; }
+bool isRed(QRgb pixel) {
+    return qRed(pixel) > 180 && qGreen(pixel) < 90 && qBlue(pixel) < 90;
+}
+bool isGreen(QRgb pixel) {
+    return qGreen(pixel) > 90 && qRed(pixel) < 60 && qBlue(pixel) < 60;
+}
+bool isDark(QRgb pixel) {
+    return qRed(pixel) < 90 && qGreen(pixel) < 90 && qBlue(pixel) < 90;
+}
 
 // How many pixels of the rendered window inside rect (window coordinates) are of a kind.
-int pixels(TMainForm &f, const QRect &rect, bool (*kind)(QRgb))
-{
+int pixels(TMainForm &f, const QRect &rect, bool (*kind)(QRgb)) {
     const QImage image = f.grab(rect).toImage();
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -62,7 +69,9 @@ int pixels(TMainForm &f, const QRect &rect, bool (*kind)(QRgb))
     return count;
 }
 
-QRect inWindow(const QWidget *w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+QRect inWindow(const QWidget *w) {
+    return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+}
 
 // A user of the configuration screens: clicks an item on the comms screen,
 // and before each Continue on the FTP screen types the next entry (the last
@@ -70,8 +79,7 @@ QRect inWindow(const QWidget *w) { return QRect(w->mapTo(w->window(), QPoint(0, 
 class ScreenUser {
 public:
     ScreenUser(InstallerRun &run, int item, QList<Entry> entries = {Entry()})
-        : m_item(item), m_entries(std::move(entries))
-    {
+        : m_item(item), m_entries(std::move(entries)) {
         run.user->setHook([this](TMainForm &f) {
             if (onCommsScreen(f)) {
                 if (onComms)
@@ -94,8 +102,7 @@ public:
     int ftpContinues = 0;
 
 private:
-    Entry nextEntry()
-    {
+    Entry nextEntry() {
         constexpr int kGiveUp = 30; // a screen that never lets go ends the test, not the machine
         if (ftpContinues >= kGiveUp) {
             ADD_FAILURE() << "the FTP screen took none of the entries";
@@ -107,16 +114,14 @@ private:
     QList<Entry> m_entries;
 };
 
-TMainForm &runScreens(InstallerRun &run, const QByteArray &script = kDemoScript)
-{
+TMainForm &runScreens(InstallerRun &run, const QByteArray &script = kDemoScript) {
     run.folder.writeFile(QStringLiteral("Installer.cfg"), script);
     TMainForm &form = run.start();
     EXPECT_TRUE(run.waitFinished());
     return form;
 }
 
-QStringList iniLines(const InstallerRun &run)
-{
+QStringList iniLines(const InstallerRun &run) {
     QStringList lines = QString::fromUtf8(run.folder.readFile(QStringLiteral("Pellwick.ini")))
                             .split(QLatin1Char('\n'));
     for (QString &line : lines)
@@ -127,8 +132,7 @@ QStringList iniLines(const InstallerRun &run)
 
 } // namespace
 
-TEST(Screens, commsScreen_theClickedItemIsTheLink)
-{
+TEST(Screens, commsScreen_theClickedItemIsTheLink) {
     InstallerRun run;
     ScreenUser user(run, 1);
     TMainForm &f = runScreens(run);
@@ -139,16 +143,14 @@ TEST(Screens, commsScreen_theClickedItemIsTheLink)
     EXPECT_TRUE(iniLines(run).contains(QStringLiteral("Mode=1")));
 }
 
-TEST(Screens, commsScreen_continuedUnchanged_keepsTheStoredChoice)
-{
+TEST(Screens, commsScreen_continuedUnchanged_keepsTheStoredChoice) {
     InstallerRun run;
     run.folder.writeFile(QStringLiteral("Pellwick.ini"), "[Comms Settings]\r\nMode=1\r\n");
     TMainForm &f = runScreens(run); // the user only clicks Continue
     EXPECT_EQ(f.CommsSeln->itemIndex(), 1);
 }
 
-TEST(Screens, helpLine_ofEachScreenIsItsOwnAndSeen)
-{
+TEST(Screens, helpLine_ofEachScreenIsItsOwnAndSeen) {
     InstallerRun run;
     ScreenUser user(run, 2);
     QStringList shown;
@@ -160,18 +162,19 @@ TEST(Screens, helpLine_ofEachScreenIsItsOwnAndSeen)
     user.onFtp = [&](TMainForm &f, int) { look(f); };
     runScreens(run);
     ASSERT_EQ(shown.size(), 2);
-    EXPECT_EQ(shown.at(0),
-              QStringLiteral("\nPlease select your communication method to the Toppy, and Windows type "
-                             "if using direct USB connection, and click below to continue. Some "
-                             "versions of Vista seem to work better with XP drivers, so Vista users "
-                             "who have problems should try selecting \"XP\""))
+    EXPECT_EQ(
+        shown.at(0),
+        QStringLiteral("\nPlease select your communication method to the Toppy, and Windows type "
+                       "if using direct USB connection, and click below to continue. Some "
+                       "versions of Vista seem to work better with XP drivers, so Vista users "
+                       "who have problems should try selecting \"XP\""))
         << "comms screen";
-    EXPECT_EQ(shown.at(1), QStringLiteral("\nPlease select your FTP settings and click below to continue"))
+    EXPECT_EQ(shown.at(1),
+              QStringLiteral("\nPlease select your FTP settings and click below to continue"))
         << "FTP screen";
 }
 
-TEST(Screens, ftpScreen_validEntries_passAtTheFirstContinue)
-{
+TEST(Screens, ftpScreen_validEntries_passAtTheFirstContinue) {
     const QList<Entry> valid = {
         Entry(), // the defaults as they stand
         entry("192", "168", "1", "77", "21"),
@@ -188,13 +191,12 @@ TEST(Screens, ftpScreen_validEntries_passAtTheFirstContinue)
 }
 
 // Each wrong entry holds the screen; the error line is then seen above the help line.
-TEST(Screens, ftpScreen_wrongEntries_holdTheScreenWithTheErrorLineSeen)
-{
+TEST(Screens, ftpScreen_wrongEntries_holdTheScreenWithTheErrorLineSeen) {
     const QList<Entry> attempts = {
-        entry("256", "168", "1", "77", "21"),   entry("___", "168", "1", "77", "21"),
-        entry("192", "+-", "1", "77", "21"),    entry("1-2", "168", "1", "77", "21"),
-        entry("5_1", "168", "1", "77", "21"),   entry("192", "168", "1", "77", "____"),
-        entry("192", "168", "1", "77", "2-1"),  entry("10", "0", "0", "1", "2121"), // valid at last
+        entry("256", "168", "1", "77", "21"),  entry("___", "168", "1", "77", "21"),
+        entry("192", "+-", "1", "77", "21"),   entry("1-2", "168", "1", "77", "21"),
+        entry("5_1", "168", "1", "77", "21"),  entry("192", "168", "1", "77", "____"),
+        entry("192", "168", "1", "77", "2-1"), entry("10", "0", "0", "1", "2121"), // valid at last
     };
     InstallerRun run;
     ScreenUser user(run, 2, attempts);
@@ -218,15 +220,15 @@ TEST(Screens, ftpScreen_wrongEntries_holdTheScreenWithTheErrorLineSeen)
             run.user->saveScreen(QStringLiteral("ftp-error"));
         ++errorSeen;
     };
-    TMainForm &f = runScreens(run, "UseDemoMode\nProgressText=RGB(255,0,0)\nShowMessage: done [0]\n");
+    TMainForm &f =
+        runScreens(run, "UseDemoMode\nProgressText=RGB(255,0,0)\nShowMessage: done [0]\n");
     EXPECT_EQ(user.ftpContinues, int(attempts.size()));
     EXPECT_EQ(errorSeen, int(attempts.size()) - 1);
     EXPECT_TRUE(f.FtpLabel->isHidden());
     EXPECT_TRUE(f.FtpSettings->isHidden());
 }
 
-TEST(Screens, ftpScreen_typingChoosesAddressOrHostName_andAWrongAddressStillHolds)
-{
+TEST(Screens, ftpScreen_typingChoosesAddressOrHostName_andAWrongAddressStillHolds) {
     InstallerRun run;
     ScreenUser user(run, 2);
     QList<int> chosen;
@@ -242,8 +244,7 @@ TEST(Screens, ftpScreen_typingChoosesAddressOrHostName_andAWrongAddressStillHold
     EXPECT_EQ(f.ftpServerText(), QStringLiteral("toppy.local"));
 }
 
-TEST(Screens, ftpScreen_typedFields_readBackAsTheyStand)
-{
+TEST(Screens, ftpScreen_typedFields_readBackAsTheyStand) {
     InstallerRun run;
     ScreenUser user(run, 2, {entry("10", "001", "1", "_9", "8080")});
     QString address;
@@ -251,14 +252,14 @@ TEST(Screens, ftpScreen_typedFields_readBackAsTheyStand)
     runScreens(run);
     EXPECT_EQ(address, QStringLiteral("10.1.1.9")); // leading zeros and blanks go
     const QStringList ini = iniLines(run);
-    for (const char *line : {"IP Field 1=10 ", "IP Field 2=001", "IP Field 3=1  ", "IP Field 4= 9 ",
-                             "Port=8080"})
-        EXPECT_TRUE(ini.contains(QString::fromLatin1(line))) << line << "\n"
-                                                              << ini.join(QLatin1Char('\n')).toStdString();
+    for (const char *line :
+         {"IP Field 1=10 ", "IP Field 2=001", "IP Field 3=1  ", "IP Field 4= 9 ", "Port=8080"})
+        EXPECT_TRUE(ini.contains(QString::fromLatin1(line)))
+            << line << "\n"
+            << ini.join(QLatin1Char('\n')).toStdString();
 }
 
-TEST(Screens, ftpScreen_coloursAreTheirOwn_andCoverTheDemonstrationLabel)
-{
+TEST(Screens, ftpScreen_coloursAreTheirOwn_andCoverTheDemonstrationLabel) {
     InstallerRun run;
     ScreenUser user(run, 2);
     int demoRedOnComms = 0;

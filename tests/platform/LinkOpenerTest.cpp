@@ -32,8 +32,7 @@ TEST(LinkOpener, opensOnlyWebAndMailAddresses)
         EXPECT_EQ(platform::isOpenableLink(QString::fromUtf8(c.text)), c.opens) << c.text;
 }
 
-TEST(LinkOpener, handsOpenableLinksToTheDesktop_encoded)
-{
+TEST(LinkOpener, handsOpenableLinksToTheDesktop_encoded) {
     testsupport::UrlRecorder recorder(
         {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"), QStringLiteral("file")});
     const struct {
@@ -58,4 +57,3 @@ TEST(LinkOpener, handsOpenableLinksToTheDesktop_encoded)
     EXPECT_FALSE(platform::openLink(QStringLiteral("file:///tmp/x")));
     EXPECT_TRUE(recorder.opened.isEmpty());
 }
-

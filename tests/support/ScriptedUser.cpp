@@ -78,14 +78,13 @@ void ScriptedUser::tick()
     }
 }
 
-void ScriptedUser::expectClicked(QWidget *widget)
-{
-    EXPECT_TRUE(clickOnTop(widget)) << widget->objectName().toStdString() << " "
-                                    << widget->metaObject()->className() << " lies under another control";
+void ScriptedUser::expectClicked(QWidget *widget) {
+    EXPECT_TRUE(clickOnTop(widget))
+        << widget->objectName().toStdString() << " " << widget->metaObject()->className()
+        << " lies under another control";
 }
 
-bool clickOnTop(QWidget *widget, std::optional<QPoint> at)
-{
+bool clickOnTop(QWidget *widget, std::optional<QPoint> at) {
     QWidget *window = widget->window();
     const QPoint point = widget->mapTo(window, at.value_or(widget->rect().center()));
     QWidget *top = window->childAt(point);
@@ -95,8 +94,7 @@ bool clickOnTop(QWidget *widget, std::optional<QPoint> at)
     return top == widget || widget->isAncestorOf(top);
 }
 
-void typeIntoField(QLineEdit *field, const QString &keys)
-{
+void typeIntoField(QLineEdit *field, const QString &keys) {
     clickOnTop(field, QPoint(1, field->height() / 2));
     QTest::keyClick(field, Qt::Key_Home);
     QTest::keyClick(field, Qt::Key_End, Qt::ShiftModifier);
