@@ -3,9 +3,7 @@
 #include "engine/MainForm.h"
 #include "engine/RadioGroup.h"
 #include "engine/RichEditWithLinks.h"
-#include "tests/support/FtpServerProcess.h"
-#include "tests/support/InstallerRun.h"
-#include "tests/support/RecorderControl.h"
+#include "tests/engine/LinkRuns.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,40 +16,13 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+using testsupport::chooseLink;
+using testsupport::ftpFields;
 using testsupport::InstallerRun;
+using testsupport::startPyFtpd;
+using testsupport::UsbRun;
 
 namespace {
-
-// An installer folder with the stand-in library beside the program; the
-// recorder's disk is the folder "Recorder" beside it.
-struct UsbRun : InstallerRun {
-    explicit UsbRun(const QByteArray &script)
-    {
-        folder.writeFile(QStringLiteral("Installer.cfg"), script);
-        EXPECT_TRUE(folder.copyFromBinDir(QStringLiteral("XP.DLL")));
-        EXPECT_TRUE(folder.copyFromBinDir(QStringLiteral("Vista.DLL")));
-        EXPECT_TRUE(bindRecorderControl(folder.filePath(QStringLiteral("XP.DLL")), recorder));
-    }
-    QString disk(const QString &relative) const { return folder.filePath(QStringLiteral("Recorder/") + relative); }
-    RecorderControl recorder;
-};
-
-// The user picks a link item on the comms screen, and fills the FTP screen.
-void chooseLink(testsupport::ScriptedUser &user, int item, const QStringList &ftpFields = {})
-{
-    user.setHook([item, ftpFields](TMainForm &f) {
-        if (!f.CommsSeln->isHidden() && !f.ContinueButton->isHidden()) {
-            f.CommsSeln->setItemIndex(item);
-            return false; // the user then clicks Continue
-        }
-        if (!f.FtpSettings->isHidden() && !f.ContinueButton->isHidden() && !ftpFields.isEmpty()) {
-            QLineEdit *fields[] = {f.IPA1, f.IPA2, f.IPA3, f.IPA4, f.port, f.UserName, f.Password};
-            for (int i = 0; i < ftpFields.size(); ++i)
-                fields[i]->setText(ftpFields.at(i));
-        }
-        return false;
-    });
-}
 
 const char *kUsbScript = "Title: USB Test\n"
                          "MsgTime: 0.2\n"
@@ -258,25 +229,6 @@ TEST(UsbRun, screensSwitchedOffWithNoItem_useTheXpLibrary)
     EXPECT_EQ(run.folder.readFile(QStringLiteral("Pellwick.ini")), before);
 }
 
-namespace {
-std::unique_ptr<testsupport::FtpServerProcess> startPyFtpd()
-{
-    auto server = testsupport::makeFtpServer(QStringLiteral("pyftpdlib"));
-    QString why;
-    if (!server->isAvailable(why))
-        return nullptr;
-    server->useFourDigitPort();
-    if (!server->start())
-        return nullptr;
-    return server;
-}
-
-QStringList ftpFields(const testsupport::FtpServerProcess &server, const QString &password)
-{
-    return {QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1"),
-            QString::number(server.port()), server.user(), password};
-}
-} // namespace
 
 TEST(FtpCheck, refusedLogOn_orNoProgramFiles_failTheCheckWithoutResult)
 {
