@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <ostream>
 
@@ -7,4 +8,9 @@
 inline void PrintTo(const QString &text, std::ostream *os)
 {
     *os << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QColor &colour, std::ostream *os)
+{
+    *os << colour.name().toStdString();
 }
