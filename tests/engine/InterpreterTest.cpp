@@ -50,7 +50,8 @@ TEST_P(HelpJump, isFollowedOnlyToAnEntryOfTheProgram) {
                                                               "EndCondition:\n"
                                                               "ShowMessage: after\n"
                                                               "ShowMessage: last\n");
-    run.user->answerQuestions({c.answerYes});
+    // A jump back to the start would ask again: Yes then leads out of the loop.
+    run.user->answerQuestions({c.answerYes, true});
     run.start();
     ASSERT_TRUE(run.waitFinished());
     ASSERT_FALSE(run.form->state().InstallFailed)

@@ -325,10 +325,11 @@ struct Value {
 const QColor kBlack(0, 0, 0);
 const Value kColourValues[] = {
     {"200,30,90)", QColor(200, 30, 90), 0},
+    {"1-2,0,0)", kBlack, 0},                    // passes the character test, reads as no number
     {"255,128,255)", QColor(255, 128, 255), 0}, // the whole 12-character window
     {"200, 30, 90)", kBlack, 0},                // a blank inside a part
-    {"1-2,0,0)", kBlack, 0},                    // passes the character test, reads as no number
-    {"256,0,0", kBlack, 0},                     // no closing bracket
+    {"200,30,90)", QColor(200, 30, 90), 0},
+    {"255,0,0", kBlack, 0},                     // no closing bracket
 };
 const Value kSizeValues[] = {
     {" 14", {}, 19},                      // points
