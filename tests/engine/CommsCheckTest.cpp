@@ -3,6 +3,7 @@
 #include "engine/MainForm.h"
 #include "engine/RichEditWithLinks.h"
 #include "tests/engine/LinkRuns.h"
+#include "tests/engine/QtPrinters.h"
 #include "tests/support/DisplayedMessages.h"
 
 #include <QDir>
@@ -89,17 +90,15 @@ TEST_P(CommsCheck, showsItsMessagesForTheirTimesAndSoundsOnlyOnSuccess) {
     DisplayedMessages displayed(f);
     ASSERT_TRUE(run.waitFinished(90000));
 
-    std::vector<std::pair<QString, int>> expected, actual;
+    QStringList expected;
     for (const Shown &s : c.shown)
-        expected.emplace_back(QString::fromUtf8(s.text), DisplayedMessages::formulaMs(s.seconds));
-    for (const DisplayedMessages::Shown &s : displayed.all().mid(0, qsizetype(c.shown.size())))
-        actual.emplace_back(s.text, s.displayMs);
-    EXPECT_EQ(actual, expected) << displayed.texts().join(QLatin1Char('\n')).toStdString();
+        expected << DisplayedMessages::timed(QString::fromUtf8(s.text), s.seconds);
+    EXPECT_EQ(Lines(displayed.timedTexts().mid(0, expected.size())), Lines(expected));
 
     QStringList sounds;
     for (const char *sound : c.sounds)
         sounds << QString::fromLatin1(sound);
-    EXPECT_EQ(testsupport::playedSounds(run.log()), sounds);
+    EXPECT_EQ(Lines(testsupport::playedSounds(run.log())), Lines(sounds));
     EXPECT_EQ(f.state().AwaitingDevice, !c.passes);
     EXPECT_EQ(f.state().InstallFailed, !c.passes);
     if (c.link == Link::UsbRecorderAbsent) {

@@ -3,6 +3,7 @@
 // that neither fail nor sound, the failures, the sounds, and the disk afterwards.
 #include "engine/MainForm.h"
 #include "tests/engine/LinkRuns.h"
+#include "tests/engine/QtPrinters.h"
 #include "tests/support/DisplayedMessages.h"
 
 #include <QDir>
@@ -111,18 +112,16 @@ TEST_P(FileStatements, showTheirOutcomeForItsTime) {
     }
     w.run.recorder.clearFaults();
 
-    std::vector<std::pair<QString, int>> expected, actual;
+    QStringList expected;
     for (const Shown &s : c.shown)
-        expected.emplace_back(
+        expected << DisplayedMessages::timed(
             QString::fromStdString(s.text).replace(QStringLiteral("{app}"), w.run.folder.path()),
-            DisplayedMessages::formulaMs(s.seconds));
-    for (const DisplayedMessages::Shown &s : w.displayed->all())
-        actual.emplace_back(s.text, s.displayMs);
-    EXPECT_EQ(actual, expected);
+            s.seconds);
+    EXPECT_EQ(Lines(w.displayed->timedTexts()), Lines(expected));
     QStringList sounds;
     for (const char *sound : c.sounds)
         sounds << QString::fromLatin1(sound);
-    EXPECT_EQ(testsupport::playedSounds(w.newLog()), sounds);
+    EXPECT_EQ(Lines(testsupport::playedSounds(w.newLog())), Lines(sounds));
     EXPECT_EQ(f.state().InstallFailed, c.fails);
     EXPECT_EQ(found, c.found);
     if (c.after.path) {

@@ -69,7 +69,7 @@ TEST_P(HelpJump, isFollowedOnlyToAnEntryOfTheProgram) {
     QStringList expected{entries[1], entries[2]};
     for (int entry : c.entriesAfterTheQuestion)
         expected << entries[entry];
-    EXPECT_EQ(processed(run.log()), expected);
+    EXPECT_EQ(Lines(processed(run.log())), Lines(expected));
     // Whatever the jump, the run ends with its final message.
     EXPECT_EQ(run.log().filter(QStringLiteral("Completed satisfactorily")).size(), 1);
 }
@@ -106,9 +106,9 @@ TEST(StatementJump, anArgumentThatBeginsWithAJump_runsTheStatementThenJumps) {
                                                           "ShowMessage: reached\n");
     run.start();
     ASSERT_TRUE(run.waitFinished());
-    EXPECT_EQ(processed(run.log()),
-              (QStringList{QStringLiteral("MsgTime: 0"), QStringLiteral("MkDir:GoTo: 4"),
-                           QStringLiteral("ShowMessage: reached"), QString()}));
+    EXPECT_EQ(Lines(processed(run.log())),
+              Lines({QStringLiteral("MsgTime: 0"), QStringLiteral("MkDir:GoTo: 4"),
+                     QStringLiteral("ShowMessage: reached"), QString()}));
     EXPECT_EQ(run.log().filter(QStringLiteral("Succesfully made directory")).size(), 1);
 }
 

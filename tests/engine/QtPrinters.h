@@ -2,7 +2,9 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <ostream>
+#include <string>
 
 // Readable failure output for Qt texts (found by argument-dependent lookup).
 inline void PrintTo(const QString &text, std::ostream *os)
@@ -13,4 +15,11 @@ inline void PrintTo(const QString &text, std::ostream *os)
 inline void PrintTo(const QColor &colour, std::ostream *os)
 {
     *os << colour.name().toStdString();
+}
+
+// The lines one to a row. Compared as std::string they give a readable diff in
+// a failure, whichever printer of QString the linker kept.
+inline std::string Lines(const QStringList &lines)
+{
+    return lines.join(QLatin1Char('\n')).toStdString();
 }

@@ -25,13 +25,6 @@ void DisplayedMessages::paneChanged() {
     m_lastSeen = text;
 }
 
-QStringList DisplayedMessages::texts() const {
-    QStringList list;
-    for (const Shown &s : m_shown)
-        list << s.text;
-    return list;
-}
-
 std::optional<int> DisplayedMessages::timeOf(const QString &text) const {
     for (const Shown &s : m_shown)
         if (s.text == text)
@@ -39,10 +32,22 @@ std::optional<int> DisplayedMessages::timeOf(const QString &text) const {
     return std::nullopt;
 }
 
-std::optional<int> DisplayedMessages::lastTime() const {
-    if (m_shown.isEmpty())
-        return std::nullopt;
-    return m_shown.last().displayMs;
+namespace {
+QString withTime(const QString &text, int displayMs) {
+    return text + (displayMs < 0 ? QStringLiteral(" [until replaced]")
+                                 : QStringLiteral(" [%1 ms]").arg(displayMs));
+}
+} // namespace
+
+QStringList DisplayedMessages::timedTexts() const {
+    QStringList list;
+    for (const Shown &s : m_shown)
+        list << withTime(s.text, s.displayMs);
+    return list;
+}
+
+QString DisplayedMessages::timed(const QString &text, double seconds) {
+    return withTime(text, formulaMs(seconds));
 }
 
 int DisplayedMessages::formulaMs(double seconds) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -23,17 +24,18 @@ public:
     // Watches the window's progress line from now on.
     explicit DisplayedMessages(TMainForm &form);
 
-    QList<Shown> all() const { return m_shown; }
-    QStringList texts() const;
     // The display time of the first displayed message with that text.
     std::optional<int> timeOf(const QString &text) const;
-    // The display time of the last displayed message.
-    std::optional<int> lastTime() const;
+    // Each displayed message as timed() writes it, in order.
+    QStringList timedTexts() const;
     void clear() { m_shown.clear(); }
 
     // The timer a display time in seconds gives: 1000 x time + 50 ms, rounded;
     // -1 for a negative time, which starts no timer.
     static int formulaMs(double seconds);
+    // A message with the display time the formula gives for seconds, as
+    // "text [n ms]" or "text [until replaced]": readable in a failure.
+    static QString timed(const QString &text, double seconds);
 
 private:
     void paneChanged();
