@@ -86,11 +86,11 @@ TEST_F(SettingsTest, noFile_keepsTheInitialValues_andTheWriteStoresAllThirteenKe
                            QStringLiteral("[FTP Settings]"),
                            QStringLiteral("IP Field 1=192"),
                            QStringLiteral("IP Field 2=168"),
-                           QStringLiteral("IP Field 3=  1"),
-                           QStringLiteral("IP Field 4= 77"),
+                           QStringLiteral("IP Field 3=\"  1\""),
+                           QStringLiteral("IP Field 4=\" 77\""),
                            QStringLiteral("Server Name=Toppy"),
                            QStringLiteral("IDType=0"),
-                           QStringLiteral("Port=  21"),
+                           QStringLiteral("Port=\"  21\""),
                            QStringLiteral("Username=anonymous"),
                            QStringLiteral("Password=<sealed>"),
                            QString(),
@@ -166,7 +166,8 @@ TEST_F(SettingsTest, idType_isAppliedAfterTheFields) {
 }
 
 TEST_F(SettingsTest, clearPassword_isTakenAsItStands_andSealedAtTheNextWrite) {
-    writeIni("[FTP Settings]\r\nPassword=  clear pw \r\n");
+    // Blanks at the ends of a value stay only inside quotes.
+    writeIni("[FTP Settings]\r\nPassword = \"  clear pw \"\r\n");
     form->ReadSettings();
     EXPECT_EQ(form->Password->text(), QStringLiteral("  clear pw "));
     form->WriteSettings();
