@@ -3,8 +3,7 @@
 #include "engine/MessageText.h"
 #include "platform/core/PcPath.h"
 
-QString TMainForm::pcPath(const QString &path)
-{
+QString TMainForm::pcPath(const QString &path) {
     const platform::PcPathLookup found = platform::lookUpPcPath(path);
     for (const platform::PcNameChoice &choice : found.choices) {
         const QString key = choice.folder + QLatin1Char('/') + choice.name;
@@ -16,8 +15,8 @@ QString TMainForm::pcPath(const QString &path)
             variants << Quoted(variant);
         AddLog(QStringLiteral("Several names match ") + Quoted(choice.name) +
                QStringLiteral(" without regard to case in directory ") + Quoted(choice.folder) +
-               QStringLiteral(": ") + variants.join(QStringLiteral(", ")) + QStringLiteral("; using ") +
-               Quoted(choice.variants.first()));
+               QStringLiteral(": ") + variants.join(QStringLiteral(", ")) +
+               QStringLiteral("; using ") + Quoted(choice.variants.first()));
     }
     return found.path;
 }
