@@ -30,6 +30,7 @@ TEST(PcMask, matchesAsTheOriginalPlatformsSearch) {
         // Only '*' and '?' are wildcards.
         {"a[1].tap", "a[1].tap", true},
         {"a1.tap", "a[1].tap", false},
+        {"ab.tap", "a[b].tap", false},
         {"a+b.tap", "a+b.tap", true},
         {"ab.tap", "a?.tap", true},
         {"a.tap", "a?.tap", false},

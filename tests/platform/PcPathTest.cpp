@@ -17,7 +17,7 @@ namespace {
 // case variants (which Windows could not have held, but a Linux disk can).
 void layOut(const testsupport::TempInstallerFolder &folder) {
     for (const char *file : {"Texts/Done.txt", "SOURCE/Demo.TAP", "Mixed/readme", "Mixed/README",
-                             "Mixed/ReadMe", "Sub/Inner/file.bin"})
+                             "Mixed/ReadMe", "Sub/Inner/file.bin", "Dup/Data/a", "Dup/DATA/b"})
         folder.writeFile(QString::fromLatin1(file), "x");
 }
 
@@ -59,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         LookUpCase{"folderAndFileInOtherCase", "source/demo.tap", "SOURCE/Demo.TAP", ""},
         LookUpCase{"deepPath", "SUB\\inner/FILE.BIN", "Sub/Inner/file.bin", ""},
         LookUpCase{"exactSpellingWins", "Mixed/ReadMe", "Mixed/ReadMe", ""},
+        LookUpCase{"exactFolderWinsOnTheWay", "Dup/Data/new.txt", "Dup/Data/new.txt", ""},
         LookUpCase{"severalVariants_theFirstSorted", "Mixed/rEADME", "Mixed/README",
                    "README,ReadMe,readme"},
         LookUpCase{"newFileKeepsItsSpelling", "sub/inner/New.TXT", "Sub/Inner/New.TXT", ""},
