@@ -63,17 +63,19 @@ void expectThePcSideDone(InstallerRun &run, const QByteArray &settingsBefore) {
     EXPECT_TRUE(log.contains(QStringLiteral("flag found")));
     EXPECT_FALSE(folder.exists(QStringLiteral("destination/Old.TXT")));
     EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("c:/SAVED/New"))).isDir());
+    EXPECT_FALSE(folder.exists(QStringLiteral("c:/SAVED/empty")));
     // The result text from its subfolder, in place of the final message.
     EXPECT_FALSE(f.Memo->isHidden());
     EXPECT_EQ(f.Memo->PaneText(), WindowsInstallFolder::successText());
-    // Each sound from its file in other case: the copies and the delete, the folders made.
+    // Each sound from its file in other case: the copies and the delete, the folders made and
+    // removed.
     const auto played = [&](const char *sound) {
         return log.filter(QStringLiteral(" with file \"%1\"").arg(QString::fromLatin1(sound)))
             .size();
     };
     EXPECT_EQ(played("Comms OK.wav"), 1);
     EXPECT_EQ(played("Copy_Delete Ok.wav"), WindowsInstallFolder::files().size() + 1);
-    EXPECT_EQ(played("MkDir_DelDir Ok.wav"), WindowsInstallFolder::recorderFolders().size() + 1);
+    EXPECT_EQ(played("MkDir_DelDir Ok.wav"), WindowsInstallFolder::recorderFolders().size() + 2);
     // The settings file, edited by hand and with the screens off, is not rewritten.
     EXPECT_EQ(folder.readFile(QStringLiteral("pellwick.INI")), settingsBefore);
 

@@ -63,7 +63,8 @@ QByteArray WindowsInstallFolder::script() {
           // PC statements on bare names ("Destination") and a drive letter path.
           << QStringLiteral("FileConditional: Flag.txt")
           << QStringLiteral("ShowMessage: flag found") << QStringLiteral("EndCondition:")
-          << QStringLiteral("DeleteFile: old.txt") << QStringLiteral("MkDir: C:\\Saved\\New\\");
+          << QStringLiteral("DeleteFile: old.txt") << QStringLiteral("MkDir: C:\\Saved\\New\\")
+          << QStringLiteral("RmDir: C:\\Saved\\Empty");
     return platform::encodeWindows1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))
         .value_or(QByteArray());
 }
@@ -100,7 +101,7 @@ void WindowsInstallFolder::layOut(const TempInstallerFolder &folder, int linkIte
         folder.writeFile(file.onDisk, file.bytes);
     folder.writeFile(QStringLiteral("destination/FLAG.TXT"), "flag");
     folder.writeFile(QStringLiteral("destination/Old.TXT"), "old");
-    folder.makeDir(QStringLiteral("c:/SAVED"));
+    folder.makeDir(QStringLiteral("c:/SAVED/empty"));
     folder.makeDir(QStringLiteral("LOGS"));
     folder.writeFile(QStringLiteral("texts/DONE.TXT"), successText().toUtf8());
     folder.writeFile(QStringLiteral("SPLASH.JPG"), jpeg(320, 200));
