@@ -38,10 +38,10 @@ PcPathLookup lookUpPcPath(const QString &path) {
     const QStringList parts = result.path.split(u'/');
     QString found;
     for (qsizetype i = 0; i < parts.size(); ++i) {
+        const auto below = [&](const QString &name) { return i == 0 ? name : found + u'/' + name; };
         const QString &part = parts.at(i);
-        const QString exact = i == 0 ? part : found + u'/' + part;
-        if (!isPlainName(part) || QFileInfo::exists(exact)) {
-            found = exact;
+        if (!isPlainName(part) || QFileInfo::exists(below(part))) {
+            found = below(part);
             continue;
         }
         const QString folder = i == 0            ? QStringLiteral(".")
@@ -50,13 +50,12 @@ PcPathLookup lookUpPcPath(const QString &path) {
         const QStringList variants = caseVariants(folder, part);
         if (variants.isEmpty()) {
             // Nothing of that name: the rest is as written.
-            result.path =
-                QStringList(parts.mid(i)).join(u'/').prepend(i == 0 ? QString() : found + u'/');
+            result.path = below(QStringList(parts.mid(i)).join(u'/'));
             return result;
         }
         if (variants.size() > 1)
             result.choices.push_back({QFileInfo(folder).absoluteFilePath(), part, variants});
-        found = i == 0 ? variants.first() : found + u'/' + variants.first();
+        found = below(variants.first());
     }
     result.path = found;
     return result;
