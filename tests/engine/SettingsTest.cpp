@@ -295,7 +295,8 @@ TEST_F(SettingsTest, handEditedValues_readWithoutBlanksAndQuotes_andUnchangedLin
                             "IP Field 1 =\t10 \r\n"
                             "IP Field 2 = \" 1\"\r\n"
                             "IDType = \"1\"\r\n";
-    writeIni("[FTP Settings]\r\n" + kept + "IP Field 3 = 1234\r\nIP Field 4 = \" 2121\"\r\n");
+    // Too long once its quotes are gone, and a text the field refuses.
+    writeIni("[FTP Settings]\r\n" + kept + "IP Field 3 = \" 123\"\r\nIP Field 4 = 'a.b'\r\n");
     form->ReadSettings();
     EXPECT_EQ(form->port->text(), QStringLiteral("2121"));
     EXPECT_EQ(form->ServerName->text(), QStringLiteral("my box"));
@@ -307,7 +308,7 @@ TEST_F(SettingsTest, handEditedValues_readWithoutBlanksAndQuotes_andUnchangedLin
     for (const char *key : {"IP Field 3", "IP Field 4"})
         EXPECT_EQ(run.log().filter(QStringLiteral("does not fit its field")).filter(QLatin1String(key)).size(), 1)
             << key;
-    EXPECT_TRUE(run.log().contains(QStringLiteral("Error: Value \"1234\" of \"IP Field 3\" in settings "
+    EXPECT_TRUE(run.log().contains(QStringLiteral("Error: Value \" 123\" of \"IP Field 3\" in settings "
                                                   "file \"") +
                                    file + QStringLiteral("\" does not fit its field")));
 

@@ -1,7 +1,8 @@
-// The copy statement's argument splitting, the parts of one copy, and path
-// completion, on arbitrary text: parts stay within their limits and come from
-// the text.
+// The copy statement's argument splitting, the parts of one copy, path
+// completion and PC masks, on arbitrary text: parts stay within their limits
+// and come from the text.
 #include "engine/ScriptPaths.h"
+#include "platform/core/PcMask.h"
 #include "platform/core/PcPath.h"
 #include "tests/fuzz/FuzzInput.h"
 
@@ -48,11 +49,18 @@ void checkResolve(const QString &path) {
     }
 }
 
+// A PC wildcard source's mask: every name matches "*.*" and itself.
+void checkMask(const QString &name) {
+    FUZZ_CHECK(platform::matchesPcMask(name, QStringLiteral("*.*")));
+    FUZZ_CHECK(platform::matchesPcMask(name, name));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QString text = fuzz::textFrom(data, size);
     checkTarget(checkArgument(text));
     checkResolve(text);
+    checkMask(text);
     return 0;
 }
