@@ -5,6 +5,7 @@
 #include "engine/RichEditWithLinks.h"
 #include "platform/core/Windows1252.h"
 #include "tests/engine/QtPrinters.h"
+#include "tests/engine/RecorderServerRun.h"
 #include "tests/support/FtpServerProcess.h"
 #include "tests/support/InstallerRun.h"
 #include "tests/support/RecorderControl.h"
@@ -127,19 +128,9 @@ QList<QByteArray> runOverFtp(testsupport::FtpServerProcess &server) {
 
 } // namespace
 
-class WindowsFolderRun : public ::testing::TestWithParam<const char *> {};
+class WindowsFolderRun : public RecorderServerRun {};
 
 TEST_P(WindowsFolderRun, sameScriptOverUsbAndFtp_doesItAllAndTheSameNamesArrive) {
-    auto server = testsupport::makeFtpServer(QString::fromLatin1(GetParam()));
-    QString why;
-    if (!server->isAvailable(why))
-        GTEST_SKIP() << why.toStdString();
-    server->useFourDigitPort();
-    ASSERT_TRUE(server->start()) << server->failure().toStdString();
-    const QString programFiles = server->localPath(QStringLiteral("/ProgramFiles"));
-    ASSERT_TRUE(QDir().mkpath(programFiles));
-    QFile::setPermissions(programFiles, QFileDevice::Permissions(0x7777));
-
     const QList<QByteArray> overUsb = runOverUsb();
     const QList<QByteArray> overFtp = runOverFtp(*server);
     EXPECT_EQ(overUsb, expectedNames());
