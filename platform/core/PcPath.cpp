@@ -9,8 +9,8 @@ namespace {
 // The entries of a folder whose names match a name without regard to case, sorted.
 QStringList caseVariants(const QString &folder, const QString &name) {
     QStringList variants;
-    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
-                                                       QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString &entry : entries)
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             variants << entry;
