@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 using testsupport::DisplayedMessages;
-using testsupport::InstallerRun;
 
 namespace {
 

@@ -15,6 +15,7 @@ using testsupport::DisplayedMessages;
 namespace {
 
 constexpr double kMsgTime = 0.3; // the script's, so that it tells itself from the fixed 5 s
+constexpr uint32_t kDeleteRequest = 0x1005; // the recorder's request code for a delete
 
 enum class Statement { DeleteFile, MkDir, RmDir, FileConditional, CopyFile };
 
@@ -89,7 +90,7 @@ TEST_P(FileStatements, showTheirOutcomeForItsTime) {
     ASSERT_TRUE(w.start()) << w.run.log().join(QLatin1Char('\n')).toStdString();
     TMainForm &f = *w.form;
     if (c.refuseDelete)
-        w.run.recorder.injectFault(RecorderFaultRefuseRequest, 0x1005, -1);
+        w.run.recorder.injectFault(RecorderFaultRefuseRequest, kDeleteRequest, -1);
 
     const QString argument = QString::fromUtf8(c.argument);
     bool found = false;
