@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScopeGuard>
 
 namespace {
 constexpr int kDemonstration = 0;
@@ -101,6 +102,8 @@ bool TMainForm::CheckCommunication()
         ShowProgressMessage(QStringLiteral("Checking communication with the Toppy"), s.MsgTime);
         OpenLink();
         if (!RemoteDirExists(QStringLiteral("\\ProgramFiles"))) {
+            // From here on an arrival resumes the run, also during the messages below.
+            s.AwaitingDevice = true;
             ShowProgressMessage(QStringLiteral("Unable to find Toppy - check Toppy is on, USB cable "
                                                "connected, and ZEPHRAN has been closed"),
                                 -1);
@@ -210,9 +213,9 @@ bool TMainForm::RemoteCopyFile(const QString &source, const QString &destination
         s.Receiver->CopyFile(pcForm(source), pcForm(destination)))
         return true; // its end comes as a receiver event
     if (s.CommsMode == kFtp && s.FtpLink) {
-        const bool uploaded = s.FtpLink->CopyFile(pcForm(source), pcForm(destination));
-        s.CopyFinished = true;
-        return uploaded;
+        // The upload blocks: it is over when it returns, and also when it raises.
+        const auto uploadOver = qScopeGuard([&s] { s.CopyFinished = true; });
+        return s.FtpLink->CopyFile(pcForm(source), pcForm(destination));
     }
     s.CopyFinished = true; // refused: no copy runs
     return false;

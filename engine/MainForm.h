@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <exception>
 
 class QFrame;
 class QGroupBox;
@@ -74,6 +75,8 @@ public:
 
     // The program run and its statements.
     void DoActions();
+    // One program entry (its working line); current names the next entry.
+    void runEntry(QString line, const QString &helpText, int &current, bool &stop);
     void CopyFileStatement(const QString &argument);
     int ListSourceFiles(const QString &path);
     void CopyOneFile(const QString &source, const QString &destination, bool noOverwrite);
@@ -202,6 +205,9 @@ private:
     void linkAndRun();
     // Settings, screens and the link choice, before the link is made.
     void configureLink();
+    // An error raised during the run: the platform's report, its text in the
+    // log, and the installation marked failed (not waiting for the recorder).
+    void recordRunError(const std::exception &error);
     QSize frameExtra() const;
 
     EngineState m_state;

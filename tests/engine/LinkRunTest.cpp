@@ -6,6 +6,7 @@
 #include "tests/support/FtpServerProcess.h"
 #include "tests/support/InstallerRun.h"
 #include "tests/support/RecorderControl.h"
+#include "tests/support/UsbRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,22 +20,9 @@
 #include <gtest/gtest.h>
 
 using testsupport::InstallerRun;
+using testsupport::UsbRun;
 
 namespace {
-
-// An installer folder with the stand-in library beside the program; the
-// recorder's disk is the folder "Recorder" beside it.
-struct UsbRun : InstallerRun {
-    explicit UsbRun(const QByteArray &script)
-    {
-        folder.writeFile(QStringLiteral("Installer.cfg"), script);
-        EXPECT_TRUE(folder.copyFromBinDir(QStringLiteral("XP.DLL")));
-        EXPECT_TRUE(folder.copyFromBinDir(QStringLiteral("Vista.DLL")));
-        EXPECT_TRUE(bindRecorderControl(folder.filePath(QStringLiteral("XP.DLL")), recorder));
-    }
-    QString disk(const QString &relative) const { return folder.filePath(QStringLiteral("Recorder/") + relative); }
-    RecorderControl recorder;
-};
 
 // The user picks a link item on the comms screen, and fills the FTP screen.
 void chooseLink(testsupport::ScriptedUser &user, int item, const QStringList &ftpFields = {})
