@@ -206,7 +206,7 @@ private:
     // Settings, screens and the link choice, before the link is made.
     void configureLink();
     // An error raised during the run: the platform's report, its text in the
-    // log, and the installation marked failed (not waiting for the recorder).
+    // log, and the installation marked failed.
     void recordRunError(const std::exception &error);
     QSize frameExtra() const;
 

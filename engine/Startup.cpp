@@ -176,7 +176,6 @@ void TMainForm::recordRunError(const std::exception &error)
     platform::ErrorReport::report(text, this);
     AddLog(text);
     m_state.InstallFailed = true;
-    m_state.AwaitingDevice = false;
 }
 
 void TMainForm::configureLink()
