@@ -145,15 +145,23 @@ bool TMainForm::CloseLink()
     EngineState &s = m_state;
     if (s.EventHandler && s.EventHandler->handling()) {
         s.EventHandler->closeWhenIdle(s.Receiver); // closed from inside a receiver event
-    } else {
-        delete s.Receiver; // ends device detection and its polling
-        delete s.EventHandler;
+        s.Receiver = nullptr;
+        s.EventHandler = nullptr;
     }
+    const bool closed = s.CommsMode != kFtp || !s.FtpLink || s.FtpLink->CloseComms();
+    freeLinkObjects();
+    return closed;
+}
+
+void TMainForm::freeLinkObjects()
+{
+    EngineState &s = m_state;
+    delete s.Receiver; // ends device detection and its polling
+    delete s.EventHandler;
+    delete s.FtpLink; // the FTP client it uses stays the window's
     s.Receiver = nullptr;
     s.EventHandler = nullptr;
-    if (s.CommsMode == kFtp && s.FtpLink)
-        return s.FtpLink->CloseComms();
-    return true;
+    s.FtpLink = nullptr;
 }
 
 namespace {

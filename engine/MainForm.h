@@ -195,6 +195,8 @@ private:
     void failStatement(const QString &message, int sound);
     // The names of the plain files matching folderAndMask on the recorder, at most max.
     QStringList RemoteFindFiles(const QString &folderAndMask, int max);
+    // Frees the link objects that exist (the receiver before its event holder).
+    void freeLinkObjects();
     // Between two polls of a running copy's percentage.
     void waitForCopyProgress();
     // Shows the Continue button and waits for its click.

@@ -32,7 +32,11 @@ TMainForm::TMainForm(const QString &programPath, const QStringList &arguments, Q
     FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // A window destroyed without being closed still frees the link it made.
+    freeLinkObjects();
+}
 
 void TMainForm::FormCreate()
 {
