@@ -229,3 +229,78 @@ TEST(RunFaults, recorderPluggedInDuringTheCheck_theRunProceedsToItsEnd)
         EXPECT_EQ(log.count(QStringLiteral("Completed satisfactorily")), 1);
     }
 }
+
+// The recorder pulled out and plugged in again while the run waits, at each
+// kind of wait of a whole run: a message's display time during the check and
+// the statements, inside the arrival's own message, a running copy in either
+// direction, and the end. The notices are handled inside that wait; every run
+// still comes to its end with the Close button and a result that matches its log.
+TEST(RunFaults, recorderRepluggedInsideEachWait_everyRunEnds)
+{
+    const QStringList moments = {
+        QStringLiteral("Checking communication with the Toppy"),
+        QStringLiteral("Trying to detect Topfield device..."),
+        QStringLiteral("Topfield device found. Ready to copy file."),
+        QStringLiteral("Communicating with Toppy OK"),
+        QStringLiteral("Copying \"up.bin\" to \"#:\\ProgramFiles\\up.bin\""),
+        QStringLiteral("Checking that directory \"%1\" exists"),
+        QStringLiteral("Copying \"down.rec\" to \"%1/down.rec\""),
+        QStringLiteral("Making directory \"#:\\ProgramFiles\\New\""),
+        QStringLiteral("Checking to see if \"#:\\ProgramFiles\\up.bin\" exists"),
+        QStringLiteral("Deleting: \\ProgramFiles\\old.tap"),
+        QStringLiteral("Completed satisfactorily"),
+    };
+    for (const QString &moment : moments) {
+        platform::ErrorReport::clearRecorded();
+        // Message times that outlast the user's ticks, on a clock ten times as fast.
+        UsbRun run("MsgTime: 1\n"
+                   "CopyFile: up.bin to \\ProgramFiles\\\n"
+                   "CopyFile: #:\\DataFiles\\down.rec to down.rec\n"
+                   "MkDir: \\ProgramFiles\\New\\\n"
+                   "FileConditional: #:\\ProgramFiles\\up.bin\n"
+                   "ShowMessage: found\n"
+                   "EndCondition:\n"
+                   "DeleteFile: \\ProgramFiles\\old.tap\n",
+                   10.0);
+        QString folder = run.folder.path();
+        folder.chop(1); // the PC folder as the copy names it
+        const QString when = QString(moment).replace(QStringLiteral("%1"), folder);
+        SCOPED_TRACE(when.toStdString());
+        run.skipScreens();
+        run.folder.writeFile(QStringLiteral("Source/up.bin"), QByteArray(300000, 'u'));
+        run.folder.writeFile(QStringLiteral("Recorder/DataFiles/down.rec"), QByteArray(70000, 'd'));
+        run.folder.writeFile(QStringLiteral("Recorder/ProgramFiles/old.tap"), "old");
+        // Every copy waits at its end in the library until the user lets it go:
+        // the one of the moment once the notices are in.
+        const bool duringCopy = when.startsWith(QStringLiteral("Copying"));
+        if (duringCopy)
+            run.recorder.holdTransferAt(100);
+        bool replugged = false;
+        run.user->setHook([&](TMainForm &) {
+            const QStringList log = run.log();
+            if (duringCopy && run.recorder.transferRunning() && !log.isEmpty() && log.constLast() != when)
+                run.recorder.releaseTransfer();
+            if (replugged || log.isEmpty() || log.constLast() != when ||
+                (duringCopy && !run.recorder.transferRunning()))
+                return false;
+            replugged = true;
+            run.recorder.setPlugged(0);
+            run.recorder.setPlugged(1);
+            run.recorder.holdTransferAt(-1);
+            run.recorder.releaseTransfer();
+            return false;
+        });
+        run.user->closeWhenFinished(testsupport::ScriptedUser::CloseWay::CloseBox);
+        TMainForm &f = run.start();
+        ASSERT_TRUE(run.waitFinished(60000)) << joined(run.log());
+        ASSERT_TRUE(runUntil([&] { return !f.isVisible(); }, 30000)) << joined(run.log());
+        EXPECT_TRUE(replugged);
+        const QStringList file = run.logFile();
+        ASSERT_FALSE(file.isEmpty());
+        const QString result = f.state().InstallFailed ? QStringLiteral("Sorry - not completed satisfactorily")
+                                                       : QStringLiteral("Completed satisfactorily");
+        EXPECT_TRUE(file.contains(result)) << joined(file);
+        EXPECT_EQ(f.state().InstallFailed, !run.log().filter(QStringLiteral("Fail")).isEmpty()) << joined(file);
+        EXPECT_TRUE(f.state().CopyFinished);
+    }
+}

@@ -10,7 +10,7 @@ namespace testsupport {
 // An installer folder with the recorder stand-in beside the program, bound for
 // the test to steer; the recorder's disk is the folder "Recorder" beside it.
 struct UsbRun : InstallerRun {
-    explicit UsbRun(const QByteArray &script)
+    explicit UsbRun(const QByteArray &script, double clockSpeed = 50.0) : InstallerRun(clockSpeed)
     {
         folder.writeFile(QStringLiteral("Installer.cfg"), script);
         EXPECT_TRUE(folder.copyFromBinDir(QStringLiteral("XP.DLL")));
