@@ -5,7 +5,6 @@
 #include "engine/InstallerUtil.h"
 #include "engine/MainForm.h"
 #include "engine/RadioGroup.h"
-#include "engine/ScriptPaths.h"
 #include "ftplink/TToppyFTP.h"
 #include "ftplink/TWinInetFTPClient.h"
 #include "platform/core/Waits.h"
@@ -213,9 +212,9 @@ bool TMainForm::RemoteCopyFile(const QString &source, const QString &destination
         s.DemoCopyPercent = 0;
         return true;
     }
-    // The PC side of a copy reaches the file system with '/' separators.
-    const auto pcForm = [](const QString &path) {
-        return path.startsWith(QLatin1Char('#')) ? path : ToPcPath(path);
+    // The PC side of a copy as the file system knows it.
+    const auto pcForm = [this](const QString &path) {
+        return path.startsWith(QLatin1Char('#')) ? path : pcPath(path);
     };
     if (s.CommsMode == kUsb && s.Receiver &&
         s.Receiver->CopyFile(pcForm(source), pcForm(destination)))
@@ -272,5 +271,5 @@ bool TMainForm::FileExistsAnywhere(const QString &path)
 {
     if (path.startsWith(QLatin1Char('#')))
         return RemoteFileExists(path);
-    return !path.isEmpty() && QFileInfo(ToPcPath(path)).isFile();
+    return !path.isEmpty() && QFileInfo(pcPath(path)).isFile();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/EngineState.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -100,6 +101,10 @@ public:
     bool RemoteCopyFile(const QString &source, const QString &destination);
     int RemoteCopyProgress();
     bool FileExistsAnywhere(const QString &path);
+    // The path the file system knows for a PC path ('\' as '/', names found
+    // without regard to case); a name met in several case variants is logged,
+    // once per run.
+    QString pcPath(const QString &path);
     // The FTP server as the settings name it: the IP fields or the host name.
     QString ftpServerText() const;
 
@@ -218,4 +223,5 @@ private:
     bool m_installStarted = false;
     bool m_installSequenceDone = false;
     bool m_lastLogEntryUsed = false; // the log is full and its last entry holds a line
+    QSet<QString> m_loggedNameChoices; // case variants already named in the log
 };

@@ -103,7 +103,7 @@ void TMainForm::DoInstall()
     m_state.LogCount = 1;
     m_lastLogEntryUsed = false;
     enterInstallerFolder();
-    if (QFileInfo(QStringLiteral("Splash.jpg")).isFile() && ShowSplash()) {
+    if (QFileInfo(pcPath(QStringLiteral("Splash.jpg"))).isFile() && ShowSplash()) {
         StartLabel->show();
         m_state.StartKey = 0;
         platform::waitUntil([this] { return m_state.StartKey != 0; });
@@ -132,7 +132,7 @@ void TMainForm::enterInstallerFolder()
 void TMainForm::readScripts()
 {
     QString scriptName = QStringLiteral("Installer.cfg");
-    if (!m_arguments.isEmpty() && QFileInfo(m_arguments.first()).isFile())
+    if (!m_arguments.isEmpty() && QFileInfo(pcPath(m_arguments.first())).isFile())
         scriptName = m_arguments.first();
     for (QString &line : m_state.ScriptLines)
         line.clear();

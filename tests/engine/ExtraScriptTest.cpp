@@ -93,15 +93,20 @@ TEST_F(ExtraScript, twelveCandidates_onlyTenAreConsidered)
     EXPECT_EQ(offered.size(), 10);
 }
 
-TEST_F(ExtraScript, aFolderIsACandidate_namesMatchWithTheFileSystemsCase)
+TEST_F(ExtraScript, aFolderIsACandidate_namesMatchWithoutRegardToCase)
 {
+    run.folder.writeFile(QStringLiteral("Installer.cfg"), "x\n");
     run.folder.makeDir(QStringLiteral("Installer Dir.cfg"));
-    run.folder.writeFile(QStringLiteral("Installer Full.cfg"), "x\n");
-    run.folder.writeFile(QStringLiteral("INSTALLER.CFG"), "x\n"); // another name here
+    run.folder.writeFile(QStringLiteral("installer full.CFG"), "x\n");
+    // Only the exact name of the main script is passed over.
+    run.folder.writeFile(QStringLiteral("INSTALLER.CFG"), "x\n");
+    run.folder.writeFile(QStringLiteral("Installer.cfg.bak"), "x\n");
+    run.folder.writeFile(QStringLiteral("MyInstaller.cfg"), "x\n");
     choose();
-    EXPECT_EQ(offered.size(), 2);
+    EXPECT_EQ(offered.size(), 3) << offered.join(u',').toStdString();
     EXPECT_TRUE(offered.contains(QStringLiteral("Installer Dir.cfg")));
-    EXPECT_TRUE(offered.contains(QStringLiteral("Installer Full.cfg")));
+    EXPECT_TRUE(offered.contains(QStringLiteral("installer full.CFG")));
+    EXPECT_TRUE(offered.contains(QStringLiteral("INSTALLER.CFG")));
 }
 
 TEST_F(ExtraScript, closeRequest_endsTheChoiceWithTheSelectedItem)

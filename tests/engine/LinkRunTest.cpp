@@ -3,6 +3,7 @@
 #include "engine/MainForm.h"
 #include "engine/RadioGroup.h"
 #include "engine/RichEditWithLinks.h"
+#include "tests/engine/RecorderServerRun.h"
 #include "tests/support/FtpServerProcess.h"
 #include "tests/support/InstallerRun.h"
 #include "tests/support/RecorderControl.h"
@@ -170,21 +171,10 @@ TEST(UsbRun, recorderRemovedMidRun_failsEachStatementAndEnds)
     EXPECT_FALSE(run.logFile().isEmpty());
 }
 
-class FtpRun : public ::testing::TestWithParam<const char *> {};
+class FtpRun : public RecorderServerRun {};
 
 TEST_P(FtpRun, wholeScript_uploadsMakesAndDeletesOnTheServer)
 {
-    std::unique_ptr<testsupport::FtpServerProcess> server = testsupport::makeFtpServer(QString::fromLatin1(GetParam()));
-    QString why;
-    if (!server->isAvailable(why))
-        GTEST_SKIP() << why.toStdString();
-    server->useFourDigitPort();
-    ASSERT_TRUE(server->start()) << server->failure().toStdString();
-    // The communication check asks for "#:\ProgramFiles": the folder "/ProgramFiles",
-    // open for the server's user to write in.
-    const QString programFiles = server->localPath(QStringLiteral("/ProgramFiles"));
-    ASSERT_TRUE(QDir().mkpath(programFiles));
-    QFile::setPermissions(programFiles, QFileDevice::Permissions(0x7777));
     QFile old(programFiles + QStringLiteral("/Old.tap"));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.close();
