@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScopeGuard>
 
 namespace {
 constexpr int kDemonstration = 0;
@@ -100,6 +101,8 @@ bool TMainForm::CheckCommunication()
         ShowProgressMessage(QStringLiteral("Checking communication with the Toppy"), s.MsgTime);
         OpenLink();
         if (!RemoteDirExists(QStringLiteral("\\ProgramFiles"))) {
+            // From here on an arrival resumes the run, also during the messages below.
+            s.AwaitingDevice = true;
             ShowProgressMessage(QStringLiteral("Unable to find Toppy - check Toppy is on, USB cable "
                                                "connected, and ZEPHRAN has been closed"),
                                 -1);
@@ -141,15 +144,23 @@ bool TMainForm::CloseLink()
     EngineState &s = m_state;
     if (s.EventHandler && s.EventHandler->handling()) {
         s.EventHandler->closeWhenIdle(s.Receiver); // closed from inside a receiver event
-    } else {
-        delete s.Receiver; // ends device detection and its polling
-        delete s.EventHandler;
+        s.Receiver = nullptr;
+        s.EventHandler = nullptr;
     }
+    const bool closed = s.CommsMode != kFtp || !s.FtpLink || s.FtpLink->CloseComms();
+    freeLinkObjects();
+    return closed;
+}
+
+void TMainForm::freeLinkObjects()
+{
+    EngineState &s = m_state;
+    delete s.Receiver; // ends device detection and its polling
+    delete s.EventHandler;
+    delete s.FtpLink; // the FTP client it uses stays the window's
     s.Receiver = nullptr;
     s.EventHandler = nullptr;
-    if (s.CommsMode == kFtp && s.FtpLink)
-        return s.FtpLink->CloseComms();
-    return true;
+    s.FtpLink = nullptr;
 }
 
 namespace {
@@ -209,9 +220,9 @@ bool TMainForm::RemoteCopyFile(const QString &source, const QString &destination
         s.Receiver->CopyFile(pcForm(source), pcForm(destination)))
         return true; // its end comes as a receiver event
     if (s.CommsMode == kFtp && s.FtpLink) {
-        const bool uploaded = s.FtpLink->CopyFile(pcForm(source), pcForm(destination));
-        s.CopyFinished = true;
-        return uploaded;
+        // The upload blocks: it is over when it returns, and also when it raises.
+        const auto uploadOver = qScopeGuard([&s] { s.CopyFinished = true; });
+        return s.FtpLink->CopyFile(pcForm(source), pcForm(destination));
     }
     s.CopyFinished = true; // refused: no copy runs
     return false;

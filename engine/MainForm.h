@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <exception>
 
 class QFrame;
 class QGroupBox;
@@ -75,6 +76,8 @@ public:
 
     // The program run and its statements.
     void DoActions();
+    // One program entry (its working line); current names the next entry.
+    void runEntry(QString line, const QString &helpText, int &current, bool &stop);
     void CopyFileStatement(const QString &argument);
     int ListSourceFiles(const QString &path);
     void CopyOneFile(const QString &source, const QString &destination, bool noOverwrite);
@@ -197,6 +200,8 @@ private:
     void failStatement(const QString &message, int sound);
     // The names of the plain files matching folderAndMask on the recorder, at most max.
     QStringList RemoteFindFiles(const QString &folderAndMask, int max);
+    // Frees the link objects that exist (the receiver before its event holder).
+    void freeLinkObjects();
     // Between two polls of a running copy's percentage.
     void waitForCopyProgress();
     // Shows the Continue button and waits for its click.
@@ -207,6 +212,9 @@ private:
     void linkAndRun();
     // Settings, screens and the link choice, before the link is made.
     void configureLink();
+    // An error raised during the run: the platform's report, its text in the
+    // log, and the installation marked failed.
+    void recordRunError(const std::exception &error);
     QSize frameExtra() const;
 
     EngineState m_state;

@@ -7,6 +7,7 @@
 #include "tests/support/FtpServerProcess.h"
 #include "tests/support/InstallerRun.h"
 #include "tests/support/RecorderControl.h"
+#include "tests/support/UsbRun.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -15,21 +16,6 @@
 #include <memory>
 
 namespace testsupport {
-
-// An installer folder with the stand-in library beside the program; the
-// recorder's disk is the folder "Recorder" beside it.
-struct UsbRun : InstallerRun {
-    explicit UsbRun(const QByteArray &script) {
-        folder.writeFile(QStringLiteral("Installer.cfg"), script);
-        EXPECT_TRUE(folder.copyFromBinDir(QStringLiteral("XP.DLL")));
-        EXPECT_TRUE(folder.copyFromBinDir(QStringLiteral("Vista.DLL")));
-        EXPECT_TRUE(bindRecorderControl(folder.filePath(QStringLiteral("XP.DLL")), recorder));
-    }
-    QString disk(const QString &relative) const {
-        return folder.filePath(QStringLiteral("Recorder/") + relative);
-    }
-    RecorderControl recorder;
-};
 
 // The user picks a link item on the comms screen, and fills the FTP screen.
 inline void chooseLink(ScriptedUser &user, int item, const QStringList &ftpFields = {}) {

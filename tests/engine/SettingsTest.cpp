@@ -398,16 +398,24 @@ TEST(SettingsRunTest, screensSwitchedOff_theStoredSettingsServe_andTheFileIsLeft
     EXPECT_EQ(run.folder.readFile(IniName), file);
 }
 
-TEST(SettingsRunTest, refusedWrite_reachesTheErrorReport_andEndsTheSequence) {
+TEST(SettingsRunTest, refusedWrite_reachesTheErrorReport_andEndsTheRunAsFailed) {
     platform::ErrorReport::clearRecorded();
     SettingsRun run;
     run.folder.makeDir(IniName);
     TMainForm &f = run.start();
-    ASSERT_TRUE(testsupport::runUntil([] { return !platform::ErrorReport::recorded().isEmpty(); }));
+    ASSERT_TRUE(run.waitFinished());
+    ASSERT_EQ(platform::ErrorReport::recorded().size(), 1);
     const QString report = platform::ErrorReport::recorded().first();
     EXPECT_TRUE(
         report.startsWith(QStringLiteral("Unable to write to ") + run.folder.filePath(IniName)))
         << report.toStdString();
-    EXPECT_TRUE(f.CloseButton->isHidden());
-    EXPECT_FALSE(f.installSequenceDone());
+    // The run ends there, as failed, with its log.
+    const QStringList log = run.log();
+    EXPECT_EQ(log.mid(log.indexOf(report)),
+              QStringList({report, QStringLiteral("Sorry - not completed satisfactorily")}));
+    EXPECT_FALSE(log.contains(QStringLiteral("hi")));
+    EXPECT_TRUE(f.state().InstallFailed);
+    EXPECT_FALSE(f.CloseButton->isHidden());
+    EXPECT_TRUE(f.close());
+    EXPECT_TRUE(run.logFile().contains(report));
 }
