@@ -49,6 +49,12 @@ bool TTopfieldReceiver::CheckPacket(const uint8_t *Buffer, int Count, int &Code,
         return false;
     }
     Error = 0;
+    // Fewer bytes than a header have no valid length whatever their first two
+    // say; they are not read, as the buffer may hold no more than Count bytes.
+    if (uint32_t(Count) < HeaderSize) {
+        Error = ErrLength;
+        return false;
+    }
     const uint32_t length = uint32_t(Call(Get16bit, Buffer)) & 0xFFFF;
     if (length > uint32_t(Count) || length < HeaderSize) {
         Error = ErrLength;

@@ -409,6 +409,16 @@ void PrintTo(GiveUp way, std::ostream *os)
 
 class UsbGivenUpCopyRun : public ::testing::TestWithParam<GiveUp> {};
 
+// The run ended as a failed run with its Close button; the user's close box writes its log.
+void expectFailedRunClosedWithLog(const UsbRun &run, TMainForm &f, const QString &title)
+{
+    EXPECT_TRUE(f.state().InstallFailed);
+    EXPECT_TRUE(run.log().contains(QStringLiteral("Sorry - not completed satisfactorily")));
+    EXPECT_FALSE(f.CloseButton->isHidden());
+    ASSERT_TRUE(testsupport::runUntil([&] { return !f.isVisible(); }));
+    EXPECT_FALSE(run.logFile(title).isEmpty());
+}
+
 bool onCommsScreen(TMainForm &f)
 {
     if (!f.CommsSeln->isHidden() && !f.ContinueButton->isHidden())
@@ -483,12 +493,8 @@ TEST_P(UsbGivenUpCopyRun, givenUpCopyEndsNoLaterCopy_andTheRunSaysSo)
         EXPECT_TRUE(platform::ErrorReport::recorded().contains(QStringLiteral("Can not connect to Receiver.")));
     }
     // The run failed on the first copy, and ends as a failed run.
-    EXPECT_TRUE(f.state().InstallFailed);
-    EXPECT_TRUE(has(QStringLiteral("Sorry - not completed satisfactorily")));
-    EXPECT_FALSE(f.CloseButton->isHidden());
     EXPECT_EQ(f.Memo->PaneText(), QStringLiteral("error text"));
-    ASSERT_TRUE(testsupport::runUntil([&] { return !f.isVisible(); }));
-    EXPECT_FALSE(run.logFile(QStringLiteral("Given up")).isEmpty());
+    expectFailedRunClosedWithLog(run, f, QStringLiteral("Given up"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, UsbGivenUpCopyRun,
@@ -517,11 +523,7 @@ TEST(UsbRun, folderWithoutEnd_failsItsStatementAndTheRunGoesOn)
         << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(run.folder.exists(QStringLiteral("C:/Saved/one.rec")));
     EXPECT_TRUE(QFileInfo(run.disk(QStringLiteral("ProgramFiles/After"))).isDir());
-    EXPECT_TRUE(f.state().InstallFailed);
-    EXPECT_TRUE(log.contains(QStringLiteral("Sorry - not completed satisfactorily")));
-    EXPECT_FALSE(f.CloseButton->isHidden());
-    ASSERT_TRUE(testsupport::runUntil([&] { return !f.isVisible(); }));
-    EXPECT_FALSE(run.logFile(QStringLiteral("Endless")).isEmpty());
+    expectFailedRunClosedWithLog(run, f, QStringLiteral("Endless"));
 }
 
 TEST(UsbRun, namesGoAsWindows1252_andNamesWithoutAFormFailTheirStatements)
@@ -558,8 +560,5 @@ TEST(UsbRun, namesGoAsWindows1252_andNamesWithoutAFormFailTheirStatements)
     onRecorder.sort();
     EXPECT_EQ(onRecorder, QStringList({QStringLiteral("Bob\u2019s"), gruss}));
     EXPECT_EQ(run.folder.readFile(QStringLiteral("C:/Saved/") + gruss), QByteArray("gruss"));
-    EXPECT_TRUE(f.state().InstallFailed);
-    EXPECT_FALSE(f.CloseButton->isHidden());
-    ASSERT_TRUE(testsupport::runUntil([&] { return !f.isVisible(); }));
-    EXPECT_FALSE(run.logFile(QStringLiteral("Code page")).isEmpty());
+    expectFailedRunClosedWithLog(run, f, QStringLiteral("Code page"));
 }

@@ -84,12 +84,14 @@ TEST_P(ReceiverFileOps, fileExists_table) {
 }
 
 TEST_P(ReceiverFileOps, getFileInfo_fillsFromTheFirstMatchingFile) {
+    recorder.setEntryStamp("\\ProgramFiles\\locked.tap", tfdllex::MakeMjd(2001, 2, 3), 4, 5, 6);
     TTopfieldFileInfo info;
     ASSERT_TRUE(receiver->GetFileInfo(QStringLiteral("#:\\ProgramFiles\\locked.*"), info));
     EXPECT_EQ(info.Name, QStringLiteral("locked.tap"));
     EXPECT_EQ(info.Size, 4);
     EXPECT_EQ(info.Attr, faReadOnly);
-    EXPECT_NE(info.Time, 0);
+    EXPECT_EQ(info.Time, PackDosDateTime(2001, 2, 3, 4, 5, 6));
+    EXPECT_EQ(info.WeekDay, 7); // a Saturday
     EXPECT_FALSE(receiver->GetFileInfo(QStringLiteral("#:\\ProgramFiles\\Settings"), info));
     EXPECT_TRUE(info.Name.isEmpty());
     EXPECT_EQ(info.Size, 0);

@@ -67,6 +67,14 @@ TEST_F(ReceiverPackets, checkPacket_table) {
             EXPECT_EQ(code, 0);
         }
     }
+    // Fewer bytes than a header, in a buffer of just that size: refused, nothing read past them.
+    for (int size = 1; size < 8; ++size) {
+        const std::vector<uint8_t> few(good.begin(), good.begin() + size);
+        int code = -1, error = -1, length = -1;
+        const uint8_t *payload = nullptr;
+        EXPECT_FALSE(receiver->CheckPacket(few.data(), size, code, error, payload, length));
+        EXPECT_EQ(error, 5) << size;
+    }
     EXPECT_EQ(TTopfieldReceiver::ProtocolError(0), 0);
     EXPECT_EQ(TTopfieldReceiver::ProtocolError(5), 0xF0005);
 }
