@@ -64,16 +64,13 @@ CONTROL_EXPORT void RecorderSetEntriesPerPacket(int count) {
 
 CONTROL_EXPORT void RecorderSetAttributes(const char *recorderPath, int attributes) {
     if (recorderPath)
-        rec().editEntry(recorderPath,
-                        [&](recorder::EntryOverride &o) { o.attributes = uint8_t(attributes); });
+        rec().setAttributes(recorderPath, attributes);
 }
 
 CONTROL_EXPORT void RecorderSetEntryStamp(const char *recorderPath, int mjd, int hour, int minute,
                                           int second) {
     if (recorderPath)
-        rec().editEntry(recorderPath, [&](recorder::EntryOverride &o) {
-            o.stamp = recorder::EntryStamp{mjd, hour, minute, second};
-        });
+        rec().setStamp(recorderPath, {mjd, hour, minute, second});
 }
 
 CONTROL_EXPORT void RecorderSetEntryType(const char *recorderPath, int type) {

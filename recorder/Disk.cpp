@@ -148,4 +148,12 @@ bool Disk::remove(const std::string &recorderPath) {
     return true;
 }
 
+void Disk::setAttributes(const std::string &recorderPath, uint8_t attributes) {
+    m_overrides[recorderPath].attributes = attributes;
+}
+
+void Disk::setStamp(const std::string &recorderPath, EntryStamp stamp) {
+    m_overrides[recorderPath].stamp = stamp;
+}
+
 } // namespace recorder

@@ -54,6 +54,8 @@ public:
     // A file, or a directory that holds nothing.
     bool remove(const std::string &recorderPath);
 
+    void setAttributes(const std::string &recorderPath, uint8_t attributes);
+    void setStamp(const std::string &recorderPath, EntryStamp stamp);
     // Overrides by recorder path; a folder's path followed by '\..' names its ".." entry.
     EntryOverride &overrideOf(const std::string &recorderPath) { return m_overrides[recorderPath]; }
     EntryStyle &style() { return m_style; }

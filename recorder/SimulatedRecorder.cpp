@@ -324,6 +324,16 @@ void SimulatedRecorder::setEntriesPerPacket(int count) {
     m_entriesPerPacket = count <= 0 ? most : std::min(size_t(count), most);
 }
 
+void SimulatedRecorder::setAttributes(const std::string &recorderPath, int attributes) {
+    std::lock_guard guard(m_mutex);
+    disk().setAttributes(recorderPath, uint8_t(attributes));
+}
+
+void SimulatedRecorder::setStamp(const std::string &recorderPath, EntryStamp stamp) {
+    std::lock_guard guard(m_mutex);
+    disk().setStamp(recorderPath, stamp);
+}
+
 void SimulatedRecorder::editEntry(const std::string &recorderPath,
                                   const std::function<void(EntryOverride &)> &edit) {
     std::lock_guard guard(m_mutex);

@@ -66,6 +66,8 @@ public:
     void setDiskFolder(const std::string &folder);
     std::string diskFolder();
     void setEntriesPerPacket(int count);
+    void setAttributes(const std::string &recorderPath, int attributes);
+    void setStamp(const std::string &recorderPath, EntryStamp stamp);
     // The values and layout of the entries sent.
     void editEntry(const std::string &recorderPath,
                    const std::function<void(EntryOverride &)> &edit);
