@@ -447,7 +447,8 @@ TEST_P(UsbGivenUpCopyRun, givenUpCopyEndsNoLaterCopy_andTheRunSaysSo)
         run.recorder.injectFault(RecorderFaultRemoveDuringTransfer, 0, 1);
     } else {
         // Half way the recorder arrives again and no longer answers its identification:
-        // the refusal starts while the copy is held at a quarter.
+        // the refusal starts while the copy is held at a quarter, and the copy is held
+        // again at three quarters, so that it cannot end before the arrival is handled.
         run.recorder.injectFault(RecorderFaultArrivalDuringTransfer, 0, 1);
         run.recorder.holdTransferAt(25);
     }
@@ -459,7 +460,7 @@ TEST_P(UsbGivenUpCopyRun, givenUpCopyEndsNoLaterCopy_andTheRunSaysSo)
         if (!removal && !refusing && receiver && receiver->GetCopyPercent() == 25) {
             refusing = true;
             run.recorder.injectFault(RecorderFaultRefuseIdentification, 0, -1);
-            run.recorder.holdTransferAt(-1);
+            run.recorder.holdTransferAt(75);
         }
         if (f.YesButton->isHidden())
             return false;
@@ -467,6 +468,7 @@ TEST_P(UsbGivenUpCopyRun, givenUpCopyEndsNoLaterCopy_andTheRunSaysSo)
         if (!replugged) {
             replugged = true;
             run.recorder.clearFaults();
+            run.recorder.holdTransferAt(-1);
             // The second copy lasts long enough for a third to be refused while it runs.
             run.recorder.setTransferSpeed(2 << 20);
             run.recorder.setPlugged(0);
