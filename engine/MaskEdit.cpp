@@ -13,7 +13,12 @@ TMaskEdit::TMaskEdit(int positions, const QString &text, QWidget *parent) : QLin
 
 QString TMaskEdit::text() const {
     QString shown = displayText();
-    return shown.replace(kBlank, kSpace);
+    shown.replace(kBlank, kSpace);
+    // Blanks after the last character carry no position, and a value read in
+    // from the settings ("1") then reads back as it was.
+    while (shown.endsWith(kSpace))
+        shown.chop(1);
+    return shown;
 }
 
 void TMaskEdit::setText(const QString &text) {

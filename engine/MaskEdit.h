@@ -8,8 +8,10 @@
 // moves on; Backspace and Delete blank a position; Tab puts the cursor at the start.
 //
 // text() and setText() hide QLineEdit's, which drop empty positions: here an
-// empty position reads as a blank and a blank writes an empty position, so
-// "  1" shows as "__1" and reads back as "  1".
+// empty position before the last character reads as a blank and a blank
+// writes an empty position, so "  1" shows as "__1" and reads back as "  1",
+// and "1" shows as "1__" and reads back as "1". Call them on a TMaskEdit, not
+// through a QLineEdit pointer.
 class TMaskEdit : public QLineEdit {
     Q_OBJECT
 public:

@@ -58,7 +58,10 @@ TEST(MaskEdit, emptyPositions_showTheBlankAndReadAsBlanks) {
     EXPECT_EQ(second->text(), QStringLiteral("  21"));
     second->setText(QStringLiteral("1")); // as a settings value is read in
     EXPECT_EQ(second->displayText(), QStringLiteral("1___"));
-    EXPECT_EQ(second->text(), QStringLiteral("1   "));
+    EXPECT_EQ(second->text(), QStringLiteral("1")); // blanks after the last character go
+    second->setText(QStringLiteral(" 1"));
+    EXPECT_EQ(second->displayText(), QStringLiteral("_1__"));
+    EXPECT_EQ(second->text(), QStringLiteral(" 1"));
 }
 
 TEST(MaskEdit, typedKeys_overwriteFixedPositions) {

@@ -5,6 +5,7 @@
 #include "engine/MaskEdit.h"
 #include "engine/RadioGroup.h"
 #include "engine/RichEditWithLinks.h"
+#include "platform/ini/IniFile.h"
 #include "tests/engine/QtPrinters.h"
 #include "tests/support/InstallerRun.h"
 
@@ -251,12 +252,16 @@ TEST(Screens, ftpScreen_typedFields_readBackAsTheyStand) {
     user.onFtp = [&](TMainForm &f, int) { address = f.ftpServerText(); };
     runScreens(run);
     EXPECT_EQ(address, QStringLiteral("10.1.1.9")); // leading zeros and blanks go
-    const QStringList ini = iniLines(run);
-    for (const char *line :
-         {"IP Field 1=10 ", "IP Field 2=001", "IP Field 3=1  ", "IP Field 4= 9 ", "Port=8080"})
-        EXPECT_TRUE(ini.contains(QString::fromLatin1(line)))
-            << line << "\n"
-            << ini.join(QLatin1Char('\n')).toStdString();
+    // Stored as the fields hold them: a leading blank stays, the blanks after the last digit go.
+    const platform::IniFile ini(run.folder.filePath(QStringLiteral("Pellwick.ini")));
+    const struct {
+        const char *key, *value;
+    } stored[] = {{"IP Field 1", "10"}, {"IP Field 2", "001"}, {"IP Field 3", "1"},
+                  {"IP Field 4", " 9"}, {"Port", "8080"}};
+    for (const auto &s : stored)
+        EXPECT_EQ(ini.readString(QStringLiteral("FTP Settings"), QString::fromLatin1(s.key), QString()),
+                  QString::fromLatin1(s.value))
+            << s.key;
 }
 
 TEST(Screens, ftpScreen_coloursAreTheirOwn_andCoverTheDemonstrationLabel) {

@@ -1,5 +1,6 @@
 #include "tests/support/ScriptedFtpServer.h"
 
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -43,7 +44,14 @@ QByteArray ScriptedFtpServer::stored() const {
 
 void ScriptedFtpServer::run(std::promise<quint16> *listening) {
     QTcpServer server;
-    server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+    const QHostAddress loopback(QStringLiteral("127.0.0.1"));
+    if (m_behaviour.fourDigitPort) {
+        for (int port = 2000 + QRandomGenerator::global()->bounded(8000), tries = 0;
+             tries < 200 && !server.listen(loopback, quint16(port)); ++tries)
+            port = 2000 + (port - 2000 + 37) % 8000;
+    } else {
+        server.listen(loopback, 0);
+    }
     listening->set_value(server.serverPort());
     while (!m_stop) {
         if (!server.waitForNewConnection(pollMs))
