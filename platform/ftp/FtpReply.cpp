@@ -1,5 +1,9 @@
 #include "platform/ftp/FtpReply.h"
 
+#include "platform/core/Windows1252.h"
+
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -24,6 +28,11 @@ QString FtpReply::text() const {
     for (const QString &line : lines)
         result += line + QStringLiteral("\r\n");
     return result;
+}
+
+bool FtpReply::canAnswer(std::initializer_list<int> positive) const {
+    return (code >= 400 && code < 600) ||
+           std::find(positive.begin(), positive.end(), code) != positive.end();
 }
 
 void FtpReplyReader::clear() {
@@ -56,12 +65,12 @@ FtpReplyReader::Result FtpReplyReader::next(FtpReply &reply) {
         if (!m_inMultiLine) {
             if (code == 0 || (separator != ' ' && separator != '-'))
                 return Result::Malformed;
-            m_partial = {code, {QString::fromUtf8(line)}};
+            m_partial = {code, {decodeWindows1252(line)}};
             m_inMultiLine = separator == '-';
         } else {
             if (m_partial.lines.size() >= maxReplyLines)
                 return Result::TooLong;
-            m_partial.lines.append(QString::fromUtf8(line));
+            m_partial.lines.append(decodeWindows1252(line));
             if (code == m_partial.code && separator == ' ')
                 m_inMultiLine = false;
         }
