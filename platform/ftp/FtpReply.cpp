@@ -43,10 +43,14 @@ void FtpReplyReader::clear() {
 
 FtpReplyReader::Result FtpReplyReader::takeLine(QByteArray &line) {
     const qsizetype end = m_buffer.indexOf('\n');
-    if (end < 0)
-        return m_buffer.size() > maxLineLength ? Result::TooLong : Result::NeedMore;
-    if (end > maxLineLength + 1)
+    // The line without its CR LF, as far as it came: a CR at the end of what
+    // came may be the line end's, so the bound holds however the bytes arrive.
+    const qsizetype known = end >= 0 ? end : m_buffer.size();
+    const qsizetype length = known > 0 && m_buffer[known - 1] == '\r' ? known - 1 : known;
+    if (length > maxLineLength)
         return Result::TooLong;
+    if (end < 0)
+        return Result::NeedMore;
     line = m_buffer.left(end);
     m_buffer.remove(0, end + 1);
     if (line.endsWith('\r'))

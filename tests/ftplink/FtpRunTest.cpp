@@ -115,6 +115,10 @@ struct FaultCase {
     QStringList uploaded; // remote files that must exist afterwards
 };
 
+void PrintTo(const FaultCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
 class FtpFaultRun : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FtpFaultRun, endsWithTheCloseButtonTheLogAndWhatHappened) {

@@ -199,6 +199,10 @@ struct UploadEnd {
     bool uploaded;
 };
 
+void PrintTo(const UploadEnd &c, std::ostream *out) {
+    *out << c.name;
+}
+
 class LinkUploadEnds : public LinkFaults, public ::testing::WithParamInterface<UploadEnd> {};
 
 // The data all went; the server's last word decides.
@@ -228,6 +232,10 @@ struct ListingEnd {
     QByteArray reply; // after the data
     QStringList lines;
 };
+
+void PrintTo(const ListingEnd &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class LinkListingEnds : public LinkFaults, public ::testing::WithParamInterface<ListingEnd> {};
 

@@ -67,6 +67,10 @@ struct QuotedPathCase {
     QString path;
 };
 
+void PrintTo(const QuotedPathCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
 class FtpQuotedPaths : public ::testing::TestWithParam<QuotedPathCase> {};
 
 TEST_P(FtpQuotedPaths, comeFromTheLastLineThatQuotesOne) {

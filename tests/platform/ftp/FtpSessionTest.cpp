@@ -283,6 +283,10 @@ struct StrayCase {
     QByteArray replies; // what the server answers the command with
 };
 
+void PrintTo(const StrayCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
 class FtpSessionStrayReplies : public FtpSessionScripted,
                                public ::testing::WithParamInterface<StrayCase> {};
 
@@ -400,41 +404,51 @@ TEST_F(FtpSessionScripted, multiLineCurrentFolderReply_givesTheQuotedPath) {
 
 // ---- bounded listings -------------------------------------------------------
 
-struct EndlessListing {
+struct OverlongListing {
     const char *name;
     QByteArray piece; // sent again and again
-    FtpError error;
+    int repeats;      // -1: without end
 };
 
-class FtpSessionEndlessListing : public FtpSessionScripted,
-                                 public ::testing::WithParamInterface<EndlessListing> {};
+void PrintTo(const OverlongListing &c, std::ostream *out) {
+    *out << c.name;
+}
 
-TEST_P(FtpSessionEndlessListing, failsEmptyAtItsBoundAndDropsTheConnection) {
+class FtpSessionOverlongListing : public FtpSessionScripted,
+                                  public ::testing::WithParamInterface<OverlongListing> {};
+
+TEST_P(FtpSessionOverlongListing, failsEmptyAtItsBoundAndDropsTheConnection) {
     ScriptedFtpServer::Behaviour behaviour;
     behaviour.listing = GetParam().piece;
-    behaviour.listingRepeats = -1;
+    behaviour.listingRepeats = GetParam().repeats;
     start(behaviour);
     ASSERT_TRUE(logOn());
     QByteArray listing;
     EXPECT_FALSE(session.list({}, listing));
-    EXPECT_EQ(session.error(), GetParam().error);
+    EXPECT_EQ(session.error(), FtpError::ListingTooLarge);
     EXPECT_TRUE(listing.isEmpty());
     EXPECT_FALSE(session.isOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Listings, FtpSessionEndlessListing,
-    ::testing::Values(
-        // 100,001 short lines come long before 16 MiB.
-        EndlessListing{"lines", QByteArray("-rw-r--r-- 1 u g 5 Dec 01 12:00 a\r\n").repeated(1000),
-                       FtpError::ListingTooLarge},
-        // One line that never ends.
-        EndlessListing{"bytes", QByteArray(64 * 1024, 'x'), FtpError::ListingTooLarge}),
-    [](const ::testing::TestParamInfo<EndlessListing> &info) { return info.param.name; });
+const QByteArray shortLines = QByteArray("x\n").repeated(1000);
+const QByteArray unixLines = QByteArray("-rw-r--r-- 1 u g 5 Dec 01 12:00 a\r\n").repeated(1000);
+const QByteArray lineWithoutEnd(64 * 1024, 'x');
+
+INSTANTIATE_TEST_SUITE_P(Listings, FtpSessionOverlongListing,
+                         ::testing::Values(
+                             // 100,100 lines, in a listing far smaller than 16 MiB.
+                             OverlongListing{"linesPastTheBound", shortLines + "x\n", 100},
+                             OverlongListing{"endlessLines", unixLines, -1},
+                             // 64 KiB past 16 MiB, in one line that never ends.
+                             OverlongListing{"bytesPastTheBound", lineWithoutEnd, 257},
+                             OverlongListing{"endlessBytes", lineWithoutEnd, -1}),
+                         [](const ::testing::TestParamInfo<OverlongListing> &info) {
+                             return info.param.name;
+                         });
 
 TEST_F(FtpSessionScripted, listingOfExactlyTheLineBound_isWhole) {
     ScriptedFtpServer::Behaviour behaviour;
-    behaviour.listing = QByteArray("x\n").repeated(1000);
+    behaviour.listing = shortLines;
     behaviour.listingRepeats = int(FtpSession::maxListingLines / 1000);
     start(behaviour);
     ASSERT_TRUE(logOn());
@@ -496,6 +510,10 @@ struct PasswordCase {
     QByteArray reply; // "%" stands for the password
     QString remembered;
 };
+
+void PrintTo(const PasswordCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class FtpSessionPassword : public FtpSessionScripted,
                            public ::testing::WithParamInterface<PasswordCase> {};
