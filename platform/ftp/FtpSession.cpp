@@ -266,23 +266,22 @@ bool FtpSession::dropWaitingReplies() {
         m_control->waitForReadyRead(0);
     m_reader.feed(m_control->read(controlReadBuffer));
     FtpReply stray;
-    for (;;) {
-        switch (m_reader.next(stray)) {
-        case FtpReplyReader::Result::Complete:
-            continue;
-        case FtpReplyReader::Result::NeedMore:
-            if (isOpen())
-                return true;
-            dropControl();
-            return fail(FtpError::ConnectionClosed);
-        case FtpReplyReader::Result::Malformed:
-            dropControl();
-            return fail(FtpError::MalformedReply);
-        case FtpReplyReader::Result::TooLong:
-            dropControl();
-            return fail(FtpError::ReplyTooLong);
-        }
+    FtpReplyReader::Result result;
+    while ((result = m_reader.next(stray)) == FtpReplyReader::Result::Complete) {
     }
+    if (result != FtpReplyReader::Result::NeedMore)
+        return failUnreadable(result);
+    if (isOpen())
+        return true;
+    dropControl();
+    return fail(FtpError::ConnectionClosed);
+}
+
+// A reply the reader cannot take leaves no way back into step.
+bool FtpSession::failUnreadable(FtpReplyReader::Result result) {
+    dropControl();
+    return fail(result == FtpReplyReader::Result::TooLong ? FtpError::ReplyTooLong
+                                                          : FtpError::MalformedReply);
 }
 
 bool FtpSession::readReply(FtpReply &reply, QDeadlineTimer deadline,
@@ -307,18 +306,11 @@ bool FtpSession::readReply(FtpReply &reply, QDeadlineTimer deadline,
 
 bool FtpSession::nextReply(FtpReply &reply, QDeadlineTimer deadline) {
     for (;;) {
-        switch (m_reader.next(reply)) {
-        case FtpReplyReader::Result::Complete:
+        const FtpReplyReader::Result result = m_reader.next(reply);
+        if (result == FtpReplyReader::Result::Complete)
             return true;
-        case FtpReplyReader::Result::Malformed:
-            dropControl();
-            return fail(FtpError::MalformedReply);
-        case FtpReplyReader::Result::TooLong:
-            dropControl();
-            return fail(FtpError::ReplyTooLong);
-        case FtpReplyReader::Result::NeedMore:
-            break;
-        }
+        if (result != FtpReplyReader::Result::NeedMore)
+            return failUnreadable(result);
         if (!m_control) {
             return fail(FtpError::NotConnected);
         }

@@ -107,6 +107,7 @@ private:
     bool sendCommand(const QByteArray &verb, const QString &argument = {});
     bool sendLine(const QByteArray &line);
     bool dropWaitingReplies();
+    bool failUnreadable(FtpReplyReader::Result result);
     // The next reply that can answer the command (its other replies given).
     bool readReply(FtpReply &reply, QDeadlineTimer deadline, std::initializer_list<int> positive);
     bool nextReply(FtpReply &reply, QDeadlineTimer deadline);

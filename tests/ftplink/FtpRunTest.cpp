@@ -23,9 +23,12 @@ namespace {
 // A returning user's installer: the settings file names the server and
 // switches the configuration screens off.
 struct FtpInstallerRun : InstallerRun {
-    FtpInstallerRun(const QByteArray &script, double clockSpeed) : InstallerRun(clockSpeed) {
+    FtpInstallerRun(const QByteArray &script, double clockSpeed, const FtpServerProcess &server,
+                    const QString &host = QStringLiteral("127.0.0.1"))
+        : InstallerRun(clockSpeed) {
         folder.writeFile(QStringLiteral("Installer.cfg"), script);
         folder.writeFile(QStringLiteral("Source/a.tap"), QByteArray(30000, 'a'));
+        useServer(host, server.port(), server.user(), server.password());
     }
 
     // An IPv4 address goes into the address fields, anything else is a host name.
@@ -44,6 +47,14 @@ struct FtpInstallerRun : InstallerRun {
                    .arg(user, password);
         folder.writeText(QStringLiteral("Pellwick.ini"), ini);
     }
+
+    // Starts the run with no error report yet; whether DoInstall came to its end.
+    bool runToItsEnd() {
+        platform::ErrorReport::clearRecorded();
+        start();
+        return waitFinished(120000);
+    }
+    std::string shownLog() const { return log().join(QLatin1Char('\n')).toStdString(); }
 };
 
 // What the user meets at the end: the result in the log, no error report, the
@@ -70,25 +81,22 @@ void expectEndedRun(InstallerRun &run, bool failed, const QStringList &lines,
         EXPECT_TRUE(written.contains(line)) << line.toStdString();
 }
 
-bool startOrExplain(FtpServerProcess &server, std::string &why) {
+// Starts the server with folders of its own, open for its user to write in;
+// false, and why, when it cannot run here.
+bool startWithFolders(FtpServerProcess &server, const QStringList &folders, std::string &why) {
     QString reason;
-    if (!server.isAvailable(reason)) {
-        why = reason.toStdString();
+    if (!server.isAvailable(reason) || !server.start()) {
+        why = (reason.isEmpty() ? server.failure() : reason).toStdString();
         return false;
     }
-    if (!server.start()) {
-        why = server.failure().toStdString();
-        return false;
-    }
-    return true;
-}
-
-// Folders on the server, open for its user to write in.
-void makeServerFolders(const FtpServerProcess &server, const QStringList &folders) {
     for (const QString &folder : folders) {
-        ASSERT_TRUE(QDir().mkpath(server.localPath(folder)));
+        if (!QDir().mkpath(server.localPath(folder))) {
+            why = "cannot make " + folder.toStdString();
+            return false;
+        }
         QFile::setPermissions(server.localPath(folder), QFileDevice::Permissions(0x7777));
     }
+    return true;
 }
 
 const char *const copyAndCheckScript = "MsgTime: 0\n"
@@ -125,64 +133,47 @@ TEST_P(FtpFaultRun, endsWithTheCloseButtonTheLogAndWhatHappened) {
     const FaultCase &c = GetParam();
     FaultyPyFtpdServer server(QString::fromLatin1(c.fault));
     std::string why;
-    if (!startOrExplain(server, why))
+    if (!startWithFolders(server, c.folders, why))
         GTEST_SKIP() << why;
-    makeServerFolders(server, c.folders);
-    FtpInstallerRun run(c.script, 20.0);
-    run.useServer(QStringLiteral("127.0.0.1"), server.port(), server.user(), server.password());
-    platform::ErrorReport::clearRecorded();
-    run.start();
-    ASSERT_TRUE(run.waitFinished(120000)) << run.log().join(QLatin1Char('\n')).toStdString();
+    FtpInstallerRun run(c.script, 20.0, server);
+    ASSERT_TRUE(run.runToItsEnd()) << run.shownLog();
     expectEndedRun(run, c.failed, c.lines);
     for (const QString &file : c.uploaded)
         EXPECT_EQ(QFileInfo(server.localPath(file)).size(), 30000) << file.toStdString();
 }
 
-const QStringList bothCopies = {
-    QStringLiteral("Successfully copied \"a.tap\" to \"#:\\ProgramFiles\\a.tap\""),
-    QStringLiteral("Successfully copied \"a.tap\" to \"#:\\ProgramFiles\\New\\a.tap\""),
-    QStringLiteral("both copies are there")};
+// A fault the client must ride out: the whole script succeeds.
+FaultCase riddenOut(const char *name, const char *fault) {
+    return {name,
+            fault,
+            copyAndCheckScript,
+            {QStringLiteral("/ProgramFiles")},
+            false,
+            {QStringLiteral("Successfully copied \"a.tap\" to \"#:\\ProgramFiles\\a.tap\""),
+             QStringLiteral("Successfully copied \"a.tap\" to \"#:\\ProgramFiles\\New\\a.tap\""),
+             QStringLiteral("both copies are there")},
+            {QStringLiteral("/ProgramFiles/a.tap"), QStringLiteral("/ProgramFiles/New/a.tap")}};
+}
 
-QStringList unlistable(const char *folder) {
-    return {QStringLiteral("Not Found: #:\\ProgramFiles\\%1\\a.tap").arg(QLatin1String(folder)),
-            QStringLiteral("Error: Failed to make directory \"#:\\ProgramFiles\\After\"")};
+// A folder whose listing never ends cannot be listed, and the connection ends.
+FaultCase unlistable(const char *name, const char *fault, const QString &folder) {
+    return {name,
+            fault,
+            QString::fromLatin1(unlistableFolderScript).arg(folder).toLatin1(),
+            {QStringLiteral("/ProgramFiles/") + folder},
+            true,
+            {QStringLiteral("Not Found: #:\\ProgramFiles\\%1\\a.tap").arg(folder),
+             QStringLiteral("Error: Failed to make directory \"#:\\ProgramFiles\\After\"")},
+            {}};
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FtpFaultRun,
     ::testing::Values(
-        FaultCase{
-            "transferEndSentTwice",
-            "double-226",
-            copyAndCheckScript,
-            {QStringLiteral("/ProgramFiles")},
-            false,
-            bothCopies,
-            {QStringLiteral("/ProgramFiles/a.tap"), QStringLiteral("/ProgramFiles/New/a.tap")}},
-        FaultCase{
-            "multiLineCurrentFolder",
-            "multiline-257",
-            copyAndCheckScript,
-            {QStringLiteral("/ProgramFiles")},
-            false,
-            bothCopies,
-            {QStringLiteral("/ProgramFiles/a.tap"), QStringLiteral("/ProgramFiles/New/a.tap")}},
-        FaultCase{
-            "endlessListing",
-            "endless-listing",
-            QString::fromLatin1(unlistableFolderScript).arg(QStringLiteral("Endless")).toLatin1(),
-            {QStringLiteral("/ProgramFiles/Endless")},
-            true,
-            unlistable("Endless"),
-            {}},
-        FaultCase{
-            "tricklingListing",
-            "trickle-listing",
-            QString::fromLatin1(unlistableFolderScript).arg(QStringLiteral("Trickle")).toLatin1(),
-            {QStringLiteral("/ProgramFiles/Trickle")},
-            true,
-            unlistable("Trickle"),
-            {}},
+        riddenOut("transferEndSentTwice", "double-226"),
+        riddenOut("multiLineCurrentFolder", "multiline-257"),
+        unlistable("endlessListing", "endless-listing", QStringLiteral("Endless")),
+        unlistable("tricklingListing", "trickle-listing", QStringLiteral("Trickle")),
         FaultCase{
             "uploadRefusedAfterItsData",
             "stor-552",
@@ -212,9 +203,8 @@ TEST(FtpRun, hostNameWithASilentFirstAddress_logsOnAtTheNext) {
     auto server = testsupport::makeFtpServer(QStringLiteral("pyftpdlib"));
     server->useFourDigitPort();
     std::string why;
-    if (!startOrExplain(*server, why))
+    if (!startWithFolders(*server, {QStringLiteral("/ProgramFiles")}, why))
         GTEST_SKIP() << why;
-    makeServerFolders(*server, {QStringLiteral("/ProgramFiles")});
     testsupport::ScriptedFtpServer::Behaviour silent;
     silent.greet = false;
     testsupport::ScriptedFtpServer mute(silent, QHostAddress(QStringLiteral("127.0.0.2")),
@@ -224,11 +214,9 @@ TEST(FtpRun, hostNameWithASilentFirstAddress_logsOnAtTheNext) {
         {QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress(QStringLiteral("127.0.0.1"))});
     // Slow enough that the half of the log-on bound left for the second
     // address is ample for a log-on on a busy machine.
-    FtpInstallerRun run("MsgTime: 0\nCopyFile: a.tap to \\ProgramFiles\\\n", 5.0);
-    run.useServer(QStringLiteral("toppy.test"), server->port(), server->user(), server->password());
-    platform::ErrorReport::clearRecorded();
-    run.start();
-    ASSERT_TRUE(run.waitFinished(120000)) << run.log().join(QLatin1Char('\n')).toStdString();
+    FtpInstallerRun run("MsgTime: 0\nCopyFile: a.tap to \\ProgramFiles\\\n", 5.0, *server,
+                        QStringLiteral("toppy.test"));
+    ASSERT_TRUE(run.runToItsEnd()) << run.shownLog();
     expectEndedRun(
         run, false,
         {QStringLiteral(
@@ -245,16 +233,14 @@ TEST(FtpRun, hostNameWithASilentFirstAddress_logsOnAtTheNext) {
 TEST(FtpRun, unreadableFolderWithAOneLetterPassword_reportsTheServersTextUnchanged) {
     FaultyPyFtpdServer server(QStringLiteral("pwd-451"), QStringLiteral("p"));
     std::string why;
-    if (!startOrExplain(server, why))
+    if (!startWithFolders(server, {QStringLiteral("/ProgramFiles/Locked")}, why))
         GTEST_SKIP() << why;
-    makeServerFolders(server, {QStringLiteral("/ProgramFiles/Locked")});
-    FtpInstallerRun run("MsgTime: 0\nMkDir: \\ProgramFiles\\Locked\\New\\\n", 20.0);
-    run.useServer(QStringLiteral("127.0.0.1"), server.port(), server.user(), server.password());
+    FtpInstallerRun run("MsgTime: 0\nMkDir: \\ProgramFiles\\Locked\\New\\\n", 20.0, server);
     platform::ErrorReport::clearRecorded();
     run.start();
     ASSERT_TRUE(
         testsupport::runUntil([] { return !platform::ErrorReport::recorded().isEmpty(); }, 60000))
-        << run.log().join(QLatin1Char('\n')).toStdString();
+        << run.shownLog();
     EXPECT_EQ(platform::ErrorReport::recorded(),
               QStringList({QStringLiteral("451 Local error in processing\r\n")}));
     EXPECT_TRUE(run.log().contains(QStringLiteral("Communicating with Toppy OK")));
@@ -267,9 +253,8 @@ TEST(FtpRun, namesReachTheRecorderInWindows1252_orAreRefused) {
     auto server = testsupport::makeFtpServer(QStringLiteral("vsftpd"));
     server->useFourDigitPort();
     std::string why;
-    if (!startOrExplain(*server, why))
+    if (!startWithFolders(*server, {QStringLiteral("/ProgramFiles")}, why))
         GTEST_SKIP() << why;
-    makeServerFolders(*server, {QStringLiteral("/ProgramFiles")});
     FtpInstallerRun run("Title: Code page\n"
                         "MsgTime: 0\n"
                         "CopyFile: Grüße €.tap to \\ProgramFiles\\\n"
@@ -280,12 +265,9 @@ TEST(FtpRun, namesReachTheRecorderInWindows1252_orAreRefused) {
                         "EndCondition:\n"
                         "CopyFile: Grüße €.tap to \\ProgramFiles\\Ωmega.tap\n"
                         "MkDir: \\ProgramFiles\\Ω\\\n",
-                        20.0);
+                        20.0, *server);
     run.folder.writeFile(QStringLiteral("Source/Grüße €.tap"), QByteArray(30000, 'g'));
-    run.useServer(QStringLiteral("127.0.0.1"), server->port(), server->user(), server->password());
-    platform::ErrorReport::clearRecorded();
-    run.start();
-    ASSERT_TRUE(run.waitFinished(120000)) << run.log().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(run.runToItsEnd()) << run.shownLog();
     expectEndedRun(
         run, true,
         {QStringLiteral("Successfully copied \"Grüße €.tap\" to \"#:\\ProgramFiles\\Grüße €.tap\""),
