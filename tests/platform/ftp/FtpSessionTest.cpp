@@ -489,7 +489,9 @@ TEST_F(FtpSessionScripted, stalledDataConnection_isNotTheEndOfTheData) {
              return session.retrieve(QStringLiteral("f"), target, false, FtpTransferType::Image);
          }},
     };
-    const testsupport::FastClock fast(50.0); // the 15 s stall bound passes in 0.3 s
+    platform::FtpTimeLimits limits;
+    limits.stallMs = 500;
+    session.setTimeLimits(limits);
     for (const auto &[verb, transfer] : transfers) {
         start(behaviour);
         ASSERT_TRUE(logOn());
