@@ -4,10 +4,10 @@
 #include "engine/MainForm.h"
 #include "engine/MessageText.h"
 #include "engine/ScriptPaths.h"
+#include "platform/core/PcMask.h"
 #include "platform/core/Waits.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFrame>
 
 namespace {
@@ -17,30 +17,23 @@ struct PathParts {
     QChar separator;
 };
 
-// Recorder paths split at their last '\' only, PC paths at their last '/' or '\'.
 PathParts splitFolderAndName(const QString &path)
 {
-    const bool recorder = path.startsWith(QLatin1Char('#'));
-    const int cut = recorder ? int(path.lastIndexOf(QLatin1Char('\\')))
-                             : int(std::max(path.lastIndexOf(QLatin1Char('/')),
-                                            path.lastIndexOf(QLatin1Char('\\'))));
+    const qsizetype cut = LastSeparator(path);
     if (cut < 0)
         return {QString(), path, QLatin1Char('\\')};
     return {path.left(cut), path.mid(cut + 1), path.at(cut)};
 }
-// A name filter in which only '*' and '?' are wildcards: '[' and ']' stand for themselves.
-QString onlyStarAndQuestionMark(const QString &mask)
+
+// The plain files of a PC folder that the original platform's search finds for the mask.
+QStringList matchingPcFiles(const QString &folder, const QString &mask)
 {
-    QString filter;
-    for (const QChar c : mask) {
-        if (c == QLatin1Char('['))
-            filter += QStringLiteral("[[]");
-        else if (c == QLatin1Char(']'))
-            filter += QStringLiteral("[]]");
-        else
-            filter += c;
-    }
-    return filter;
+    QStringList names;
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString &name : files)
+        if (platform::matchesPcMask(name, mask))
+            names << name;
+    return names;
 }
 } // namespace
 
@@ -80,12 +73,11 @@ int TMainForm::ListSourceFiles(const QString &path)
             return 0;
         names = RemoteFindFiles(parts.folder + QLatin1Char('\\') + parts.name, kMaxFileList);
     } else {
-        const QDir dir(ToPcPath(parts.folder));
-        if (!dir.exists())
+        const QString folder = pcPath(parts.folder);
+        if (!QDir(folder).exists())
             return 0;
         // Plain files only, as a search with no attributes finds them.
-        names = dir.entryList({onlyStarAndQuestionMark(parts.name)}, QDir::Files | QDir::NoDotAndDotDot | QDir::CaseSensitive,
-                              QDir::Unsorted);
+        names = matchingPcFiles(folder, parts.name);
     }
     const int count = std::min<int>(int(names.size()), kMaxFileList);
     const QString separator = recorder ? QStringLiteral("\\") : QString(parts.separator);

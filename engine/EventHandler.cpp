@@ -46,9 +46,26 @@ void TEventHandler::AfterNotifyDevice(QObject *)
     HandlerScope scope(*this);
     EngineState &s = m_form.state();
     m_form.ShowProgressMessage(QStringLiteral("Topfield device found. Ready to copy file."), s.MsgTime);
-    if (m_form.CloseButton->isHidden() || !s.AwaitingDevice)
+    if (!s.AwaitingDevice)
         return;
-    // The run ended at a failed communication check and waits for the recorder.
+    // The communication check has failed and the run waits for the recorder.
+    m_arrivalPending = true;
+    if (m_form.CloseButton->isHidden())
+        return; // the failed check is still ending: its WrapUp resumes the run
+    resumeRun();
+}
+
+void TEventHandler::ResumeIfArrived()
+{
+    HandlerScope scope(*this);
+    if (m_arrivalPending && m_form.state().AwaitingDevice)
+        resumeRun();
+}
+
+void TEventHandler::resumeRun()
+{
+    EngineState &s = m_form.state();
+    m_arrivalPending = false;
     if (s.MsgTime > 0)
         m_form.HelpPanel->hide();
     m_form.CloseButton->hide();

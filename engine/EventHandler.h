@@ -18,6 +18,10 @@ public:
     void AfterCopyFile(QObject *sender);
     void CopyFileFailed(QObject *sender);
 
+    // Called by the end of a run that waits for the recorder: resumes it when
+    // the recorder arrived while the failed communication check was ending.
+    void ResumeIfArrived();
+
     // Whether one of the handlers is running (the receiver is then on the stack).
     bool handling() const { return m_depth > 0; }
     // The link closed while a handler runs (a resumed run pumps events): the
@@ -27,8 +31,10 @@ public:
 
 private:
     friend struct HandlerScope;
+    void resumeRun();
     TMainForm &m_form;
     int m_depth = 0;
     TTopfieldReceiver *m_closing = nullptr;
     bool m_closePending = false;
+    bool m_arrivalPending = false; // arrived after the check failed, before its end
 };

@@ -4,6 +4,7 @@
 #include "engine/RadioGroup.h"
 #include "engine/RichEditWithLinks.h"
 #include "engine/ScriptText.h"
+#include "platform/core/PcMask.h"
 #include "platform/core/Waits.h"
 
 #include <QDir>
@@ -26,16 +27,16 @@ QString summaryOf(const QString &fileName)
 void TMainForm::SelectConfigFile(QString &fileName)
 {
     EngineState &s = m_state;
-    // Any entry, folders too, matched with the case the file system has.
+    // Any entry, folders too, matched as the original platform's search matches.
     const QStringList found = QDir::current().entryList(
-        {QStringLiteral("Installer*.cfg")},
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::CaseSensitive,
-        QDir::Unsorted);
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     int count = 0;
     for (const QString &name : found) {
         if (count == kMaxExtraScripts)
             break;
-        if (name != QStringLiteral("Installer.cfg"))
+        // Only the exact name of the main script is passed over.
+        if (platform::matchesPcMask(name, QStringLiteral("Installer*.cfg")) &&
+            name != QStringLiteral("Installer.cfg"))
             s.FileList[size_t(count++)] = name;
     }
     if (count == 0) {

@@ -13,22 +13,21 @@ namespace {
 bool onRecorder(const QString &path) { return path.startsWith(QLatin1Char('#')); }
 
 // One folder level made on the PC; its parent must exist.
-bool makePcFolder(const QString &path)
+bool makePcFolder(const QString &pc)
 {
-    const QString pc = ToPcPath(path);
     return !QFileInfo::exists(pc) && QDir().mkdir(pc);
 }
 
-bool removePcFolder(const QString &path)
+bool removePcFolder(const QString &pc)
 {
     // rmdir removes only an empty folder, as the statement requires.
-    return QDir().rmdir(ToPcPath(path));
+    return QDir().rmdir(pc);
 }
 } // namespace
 
 bool TMainForm::folderExists(const QString &path)
 {
-    return onRecorder(path) ? RemoteDirExists(path) : QFileInfo(ToPcPath(path)).isDir();
+    return onRecorder(path) ? RemoteDirExists(path) : QFileInfo(pcPath(path)).isDir();
 }
 
 void TMainForm::DeleteFileStatement(const QString &argument)
@@ -40,7 +39,7 @@ void TMainForm::DeleteFileStatement(const QString &argument)
     } else {
         bool deleted = true;
         if (m_state.CommsMode != 0)
-            deleted = onRecorder(path) ? RemoteDeleteFile(path) : QFile::remove(ToPcPath(path));
+            deleted = onRecorder(path) ? RemoteDeleteFile(path) : QFile::remove(pcPath(path));
         if (deleted) {
             ShowProgressMessage(QStringLiteral("Successfully deleted ") + Quoted(path), m_state.MsgTime);
             PlayEventSound(3);
@@ -65,7 +64,7 @@ void TMainForm::MkDirStatement(const QString &argument)
         ShowProgressMessage(QStringLiteral("Making directory ") + Quoted(path), m_state.MsgTime);
         bool made = true;
         if (m_state.CommsMode != 0)
-            made = onRecorder(path) ? RemoteMkDir(path) : makePcFolder(path);
+            made = onRecorder(path) ? RemoteMkDir(path) : makePcFolder(pcPath(path));
         if (made) {
             ShowProgressMessage(QStringLiteral("Succesfully made directory ") + Quoted(path),
                                 m_state.MsgTime);
@@ -89,7 +88,7 @@ void TMainForm::RmDirStatement(const QString &argument)
         ShowProgressMessage(QStringLiteral("Deleting directory ") + Quoted(path), m_state.MsgTime);
         bool removed = true;
         if (m_state.CommsMode != 0)
-            removed = onRecorder(path) ? RemoteRmDir(path) : removePcFolder(path);
+            removed = onRecorder(path) ? RemoteRmDir(path) : removePcFolder(pcPath(path));
         if (removed) {
             ShowProgressMessage(QStringLiteral("Succesfully deleted directory ") + Quoted(path),
                                 m_state.MsgTime);

@@ -21,7 +21,7 @@ bool takeKeyword(QString &line, const QString &keyword)
 
 void TMainForm::DoActions()
 {
-    EngineState &s = m_state;
+    const EngineState &s = m_state;
     InstProgressBarPanel->show();
     int current = 1;
     bool stop = false;
@@ -36,36 +36,11 @@ void TMainForm::DoActions()
         AddLog(QStringLiteral("About to process line: ") + line);
         const QString helpText = current <= kMaxProgramLines ? s.ProgramLines[size_t(current)] : QString();
 
-        if (takeKeyword(line, QStringLiteral("CopyFile:")))
-            CopyFileStatement(TrimControl(line));
-        if (takeKeyword(line, QStringLiteral("DeleteFile:")))
-            DeleteFileStatement(TrimControl(line));
-        if (takeKeyword(line, QStringLiteral("MkDir:")))
-            MkDirStatement(TrimControl(line));
-        if (takeKeyword(line, QStringLiteral("RmDir:")))
-            RmDirStatement(TrimControl(line));
-        if (takeKeyword(line, QStringLiteral("GoTo:"))) {
-            line = TrimControl(line);
-            // A target below 1 names no entry: the jump is ignored.
-            if (const auto target = WholeNumber(line, 5); target && *target >= 1)
-                current = *target;
-        }
-        if (line.startsWith(QStringLiteral("UserConditional:"))) {
-            if (AskUserQuestion(TrimControl(line.mid(16, 300)), helpText))
-                current += 2;
-        }
-        if (line.startsWith(QStringLiteral("FileConditional:"))) {
-            if (CheckFileCondition(TrimControl(line.mid(16, 300)), helpText))
-                current += 2;
-        }
-        if (line.startsWith(QStringLiteral("MsgTime:"))) {
-            if (const auto seconds = WholeNumber(TrimControl(line.mid(8, 20)), 2))
-                s.MsgTime = *seconds;
-        }
-        if (line.startsWith(QStringLiteral("ShowMessage:")))
-            ShowMessageStatement(line.mid(12, 255));
-        if (line.startsWith(QStringLiteral("ShowErrorMessage:"))) {
-            ShowMessageStatement(line.mid(17, 255));
+        try {
+            runEntry(line, helpText, current, stop);
+        } catch (const std::exception &error) {
+            // A statement or link operation that raises ends the run as failed.
+            recordRunError(error);
             stop = true;
         }
         platform::processPendingEvents();
@@ -73,4 +48,42 @@ void TMainForm::DoActions()
     InstProgressBarPanel->hide();
     ShowProgressMessage(s.InstallFailed ? s.FailMessage : s.SuccessMessage, 5);
     CloseButton->show();
+}
+
+void TMainForm::runEntry(QString line, const QString &helpText, int &current, bool &stop)
+{
+    // Ten tests in this order, each on the line as the ones before left it:
+    // the first five take their keyword off, the others leave it.
+    if (takeKeyword(line, QStringLiteral("CopyFile:")))
+        CopyFileStatement(TrimControl(line));
+    if (takeKeyword(line, QStringLiteral("DeleteFile:")))
+        DeleteFileStatement(TrimControl(line));
+    if (takeKeyword(line, QStringLiteral("MkDir:")))
+        MkDirStatement(TrimControl(line));
+    if (takeKeyword(line, QStringLiteral("RmDir:")))
+        RmDirStatement(TrimControl(line));
+    if (takeKeyword(line, QStringLiteral("GoTo:"))) {
+        line = TrimControl(line);
+        // A target below 1 names no entry: the jump is ignored.
+        if (const auto target = WholeNumber(line, 5); target && *target >= 1)
+            current = *target;
+    }
+    if (line.startsWith(QStringLiteral("UserConditional:"))) {
+        if (AskUserQuestion(TrimControl(line.mid(16, 300)), helpText))
+            current += 2;
+    }
+    if (line.startsWith(QStringLiteral("FileConditional:"))) {
+        if (CheckFileCondition(TrimControl(line.mid(16, 300)), helpText))
+            current += 2;
+    }
+    if (line.startsWith(QStringLiteral("MsgTime:"))) {
+        if (const auto seconds = WholeNumber(TrimControl(line.mid(8, 20)), 2))
+            m_state.MsgTime = *seconds;
+    }
+    if (line.startsWith(QStringLiteral("ShowMessage:")))
+        ShowMessageStatement(line.mid(12, 255));
+    if (line.startsWith(QStringLiteral("ShowErrorMessage:"))) {
+        ShowMessageStatement(line.mid(17, 255));
+        stop = true;
+    }
 }

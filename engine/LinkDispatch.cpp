@@ -5,7 +5,6 @@
 #include "engine/InstallerUtil.h"
 #include "engine/MainForm.h"
 #include "engine/RadioGroup.h"
-#include "engine/ScriptPaths.h"
 #include "ftplink/TToppyFTP.h"
 #include "ftplink/TWinInetFTPClient.h"
 #include "platform/core/Waits.h"
@@ -16,6 +15,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScopeGuard>
 
 namespace {
 constexpr int kDemonstration = 0;
@@ -101,6 +101,8 @@ bool TMainForm::CheckCommunication()
         ShowProgressMessage(QStringLiteral("Checking communication with the Toppy"), s.MsgTime);
         OpenLink();
         if (!RemoteDirExists(QStringLiteral("\\ProgramFiles"))) {
+            // From here on an arrival resumes the run, also during the messages below.
+            s.AwaitingDevice = true;
             ShowProgressMessage(QStringLiteral("Unable to find Toppy - check Toppy is on, USB cable "
                                                "connected, and ZEPHRAN has been closed"),
                                 -1);
@@ -142,15 +144,23 @@ bool TMainForm::CloseLink()
     EngineState &s = m_state;
     if (s.EventHandler && s.EventHandler->handling()) {
         s.EventHandler->closeWhenIdle(s.Receiver); // closed from inside a receiver event
-    } else {
-        delete s.Receiver; // ends device detection and its polling
-        delete s.EventHandler;
+        s.Receiver = nullptr;
+        s.EventHandler = nullptr;
     }
+    const bool closed = s.CommsMode != kFtp || !s.FtpLink || s.FtpLink->CloseComms();
+    freeLinkObjects();
+    return closed;
+}
+
+void TMainForm::freeLinkObjects()
+{
+    EngineState &s = m_state;
+    delete s.Receiver; // ends device detection and its polling
+    delete s.EventHandler;
+    delete s.FtpLink; // the FTP client it uses stays the window's
     s.Receiver = nullptr;
     s.EventHandler = nullptr;
-    if (s.CommsMode == kFtp && s.FtpLink)
-        return s.FtpLink->CloseComms();
-    return true;
+    s.FtpLink = nullptr;
 }
 
 namespace {
@@ -202,17 +212,17 @@ bool TMainForm::RemoteCopyFile(const QString &source, const QString &destination
         s.DemoCopyPercent = 0;
         return true;
     }
-    // The PC side of a copy reaches the file system with '/' separators.
-    const auto pcForm = [](const QString &path) {
-        return path.startsWith(QLatin1Char('#')) ? path : ToPcPath(path);
+    // The PC side of a copy as the file system knows it.
+    const auto pcForm = [this](const QString &path) {
+        return path.startsWith(QLatin1Char('#')) ? path : pcPath(path);
     };
     if (s.CommsMode == kUsb && s.Receiver &&
         s.Receiver->CopyFile(pcForm(source), pcForm(destination)))
         return true; // its end comes as a receiver event
     if (s.CommsMode == kFtp && s.FtpLink) {
-        const bool uploaded = s.FtpLink->CopyFile(pcForm(source), pcForm(destination));
-        s.CopyFinished = true;
-        return uploaded;
+        // The upload blocks: it is over when it returns, and also when it raises.
+        const auto uploadOver = qScopeGuard([&s] { s.CopyFinished = true; });
+        return s.FtpLink->CopyFile(pcForm(source), pcForm(destination));
     }
     s.CopyFinished = true; // refused: no copy runs
     return false;
@@ -261,5 +271,5 @@ bool TMainForm::FileExistsAnywhere(const QString &path)
 {
     if (path.startsWith(QLatin1Char('#')))
         return RemoteFileExists(path);
-    return !path.isEmpty() && QFileInfo(ToPcPath(path)).isFile();
+    return !path.isEmpty() && QFileInfo(pcPath(path)).isFile();
 }

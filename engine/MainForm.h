@@ -2,9 +2,11 @@
 
 #include "engine/EngineState.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <exception>
 
 class QFrame;
 class QGroupBox;
@@ -74,6 +76,8 @@ public:
 
     // The program run and its statements.
     void DoActions();
+    // One program entry (its working line); current names the next entry.
+    void runEntry(QString line, const QString &helpText, int &current, bool &stop);
     void CopyFileStatement(const QString &argument);
     int ListSourceFiles(const QString &path);
     void CopyOneFile(const QString &source, const QString &destination, bool noOverwrite);
@@ -97,6 +101,10 @@ public:
     bool RemoteCopyFile(const QString &source, const QString &destination);
     int RemoteCopyProgress();
     bool FileExistsAnywhere(const QString &path);
+    // The path the file system knows for a PC path ('\' as '/', names found
+    // without regard to case); a name met in several case variants is logged,
+    // once per run.
+    QString pcPath(const QString &path);
     // The FTP server as the settings name it: the IP fields or the host name.
     QString ftpServerText() const;
 
@@ -192,6 +200,8 @@ private:
     void failStatement(const QString &message, int sound);
     // The names of the plain files matching folderAndMask on the recorder, at most max.
     QStringList RemoteFindFiles(const QString &folderAndMask, int max);
+    // Frees the link objects that exist (the receiver before its event holder).
+    void freeLinkObjects();
     // Between two polls of a running copy's percentage.
     void waitForCopyProgress();
     // Shows the Continue button and waits for its click.
@@ -202,6 +212,9 @@ private:
     void linkAndRun();
     // Settings, screens and the link choice, before the link is made.
     void configureLink();
+    // An error raised during the run: the platform's report, its text in the
+    // log, and the installation marked failed.
+    void recordRunError(const std::exception &error);
     QSize frameExtra() const;
 
     EngineState m_state;
@@ -210,4 +223,5 @@ private:
     bool m_installStarted = false;
     bool m_installSequenceDone = false;
     bool m_lastLogEntryUsed = false; // the log is full and its last entry holds a line
+    QSet<QString> m_loggedNameChoices; // case variants already named in the log
 };

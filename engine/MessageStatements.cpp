@@ -72,9 +72,9 @@ bool TMainForm::CheckFileCondition(const QString &argument, const QString &help)
     const bool onRecorder = path.startsWith(QStringLiteral("#:"));
     bool exists = false;
     if (path.endsWith(QLatin1Char('\\')) || (!onRecorder && path.endsWith(QLatin1Char('/'))))
-        exists = onRecorder ? RemoteDirExists(path) : QFileInfo(ToPcPath(path)).isDir();
+        exists = onRecorder ? RemoteDirExists(path) : QFileInfo(pcPath(path)).isDir();
     else
-        exists = onRecorder ? RemoteFileExists(path) : QFileInfo(ToPcPath(path)).isFile();
+        exists = onRecorder ? RemoteFileExists(path) : QFileInfo(pcPath(path)).isFile();
     if (m_state.MsgTime > 0)
         HelpPanel->hide();
     ShowProgressMessage((exists ? QStringLiteral("Found ") : QStringLiteral("Not Found: ")) + path,

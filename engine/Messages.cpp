@@ -2,16 +2,14 @@
 #include "engine/InstallerUtil.h"
 #include "engine/MainForm.h"
 #include "engine/RichEditWithLinks.h"
-#include "engine/ScriptPaths.h"
 #include "platform/core/ScaledTimer.h"
+#include "platform/core/UserDateTime.h"
 #include "platform/core/Waits.h"
 
-#include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
-#include <QLocale>
-#include <QTime>
 #include <cmath>
 
 void TMainForm::AddLog(const QString &line)
@@ -86,19 +84,21 @@ void TMainForm::CheckSlowMode()
 
 void TMainForm::WriteLogFile(const QString &folder)
 {
-    QString dir = folder;
+    // Trimmed whether or not it ends in a separator: "SaveLog to: C:\Logs\"
+    // keeps the blank after the colon, which would name another folder.
+    QString dir = TrimControl(folder);
     if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')) && !dir.endsWith(QLatin1Char('\\')))
-        dir = TrimControl(dir) + QLatin1Char('/');
-    const QString name = ToPcPath(dir + Title->text() + QStringLiteral("_log.txt"));
+        dir += QLatin1Char('/');
+    const QString name = pcPath(dir + Title->text() + QStringLiteral("_log.txt"));
 
     QFile file(name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return; // the log is lost without a word, as a full disk would lose it
-    const QLocale locale = QLocale::system();
+    const QDateTime now = QDateTime::currentDateTime();
     QStringList lines;
     lines << QStringLiteral("Log file for installation of ") + Title->text()
-          << locale.toString(QDate::currentDate(), QLocale::ShortFormat) + QStringLiteral(" @ ") +
-                 locale.toString(QTime::currentTime(), QLocale::LongFormat)
+          << platform::userShortDate(now.date()) + QStringLiteral(" @ ") +
+                 platform::userLongTime(now.time())
           << QString();
     const int stored = m_lastLogEntryUsed ? kMaxLogLines : m_state.LogCount - 1;
     for (int i = 1; i <= stored; ++i)

@@ -1,6 +1,7 @@
 #include "engine/ScriptPaths.h"
 
 #include "engine/InstallerUtil.h"
+#include "platform/core/PcPath.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -30,22 +31,16 @@ bool isRecorderPath(const QString &path) {
     return path.startsWith(u'#');
 }
 
-// Index of the last separator of the path's side, or -1.
-qsizetype lastSeparator(const QString &path) {
-    if (isRecorderPath(path))
-        return path.lastIndexOf(u'\\');
-    return std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
-}
-
 bool endsWithSeparator(const QString &path) {
-    return !path.isEmpty() && lastSeparator(path) == path.size() - 1;
+    return !path.isEmpty() && LastSeparator(path) == path.size() - 1;
 }
 
 } // namespace
 
-QString ToPcPath(const QString &path) {
-    QString pc = path;
-    return pc.replace(u'\\', u'/');
+qsizetype LastSeparator(const QString &path) {
+    if (isRecorderPath(path))
+        return path.lastIndexOf(u'\\');
+    return std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
 }
 
 QString ResolvePath(const QString &path, bool isDestination, const QString &appDir) {
@@ -53,7 +48,7 @@ QString ResolvePath(const QString &path, bool isDestination, const QString &appD
     if (!trimmed.contains(u'/') && !trimmed.contains(u'\\')) {
         const QString folder =
             isDestination ? QStringLiteral("Destination") : QStringLiteral("Source");
-        if (QFileInfo(appDir + folder).isDir())
+        if (QFileInfo(platform::lookUpPcPath(appDir + folder).path).isDir())
             return appDir + folder + u'/' + trimmed;
         return appDir + trimmed;
     }
@@ -82,20 +77,15 @@ CopyArguments SplitCopyArgument(const QString &argument) {
 CopyTarget SplitCopyTarget(const QString &source, const QString &destination) {
     CopyTarget target;
     target.source = source;
-    target.sourceName = source.mid(lastSeparator(source) + 1);
+    target.sourceName = source.mid(LastSeparator(source) + 1);
     if (endsWithSeparator(destination)) {
         target.destinationFolder = destination.chopped(1);
         target.destination = destination + target.sourceName;
     } else {
-        const qsizetype separator = lastSeparator(destination);
+        const qsizetype separator = LastSeparator(destination);
         target.destination = destination;
         if (separator >= 0)
             target.destinationFolder = destination.left(separator);
     }
     return target;
-}
-
-CopyTarget SplitCopyRequest(const QString &request) {
-    const SourceAndDestination parts = splitAtTo(TrimControl(request));
-    return SplitCopyTarget(parts.source, parts.destination);
 }

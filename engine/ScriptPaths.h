@@ -6,13 +6,14 @@
 // completed, with '#') lies on the recorder and uses '\' only; any other path
 // lies on the PC, where '/' and '\' both separate.
 
-// The PC form of a path: every '\' turned into '/'.
-QString ToPcPath(const QString &path);
+// The index of the path's last separator on its side, or -1.
+qsizetype LastSeparator(const QString &path);
 
 // Completes a path as the script wrote it: a bare name becomes a PC file in
 // appDir's "Source" (source) or "Destination" (destination) folder when that
-// folder exists, else in appDir; any other destination without a drive
-// letter goes to the recorder ("#:" in front). appDir ends with '/'.
+// folder exists (found without regard to case), else in appDir; any other
+// destination without a drive letter goes to the recorder ("#:" in front).
+// appDir ends with '/'.
 QString ResolvePath(const QString &path, bool isDestination, const QString &appDir);
 
 // The argument of "CopyFile:" taken apart: the ":NoOverwrite" flag removed,
@@ -34,12 +35,8 @@ struct CopyTarget {
     QString sourceName;
 };
 
-// Splits a copy request (source + " to " + destination) as the copy of one
-// file does: trimmed, split at the first " to " (destination at most 100
-// characters), the source name taken off the source, and a destination that
-// ends in a separator completed with it.
-CopyTarget SplitCopyRequest(const QString &request);
-
-// The same for a source and destination that are already apart (no splitting
-// and no length limit).
+// A copy's source and destination, as they were resolved, taken apart: the
+// source name taken off the source, and a destination that ends in a
+// separator completed with it. They are never joined and split again, so a
+// " to " in the installer's folder or a long completed path cannot move the cut.
 CopyTarget SplitCopyTarget(const QString &source, const QString &destination);

@@ -68,12 +68,13 @@ void setFontSize(QWidget *widget, int size)
 
 bool TMainForm::ReadConfigFile(const QString &fileName)
 {
-    if (!QFileInfo(fileName).isFile()) {
+    const QString file = pcPath(fileName);
+    if (!QFileInfo(file).isFile()) {
         ShowProgressMessage(QStringLiteral("Configuration file not found"), 1);
         return false;
     }
     bool failed = false;
-    for (const QString &raw : ReadTextLines(fileName).lines) {
+    for (const QString &raw : ReadTextLines(file).lines) {
         QString line = TrimControl(raw);
         const int comment = line.indexOf(QStringLiteral("##"));
         if (comment >= 0)

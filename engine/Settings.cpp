@@ -2,14 +2,15 @@
 // FTP settings and the switch that skips the configuration screens.
 #include "engine/FtpDefaults.h"
 #include "engine/MainForm.h"
+#include "engine/MessageText.h"
 #include "engine/RadioGroup.h"
 #include "platform/ini/IniFile.h"
+#include "platform/core/UserDateTime.h"
 #include "platform/protect/DataProtection.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QLocale>
 
 namespace {
 
@@ -36,28 +37,37 @@ QString storedPassword(const platform::IniFile &ini) {
 
 QString storedAt() {
     const QDateTime now = QDateTime::currentDateTime();
-    const QLocale locale = QLocale::system();
-    return locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(now.time(), QLocale::LongFormat);
+    return platform::userShortDate(now.date()) + QLatin1Char(' ') +
+           platform::userLongTime(now.time());
 }
 
 } // namespace
 
 void TMainForm::ReadSettings() {
     // The installer's folder is the current folder.
-    if (!QFileInfo::exists(SettingsFileName))
+    if (!QFileInfo::exists(pcPath(SettingsFileName)))
         return;
-    const platform::IniFile ini(m_state.AppDir + SettingsFileName);
+    const platform::IniFile ini(pcPath(m_state.AppDir + SettingsFileName));
+    // A masked field takes what fits in it; a value edited by hand that does
+    // not fit is named in the log, since the field shows it cut.
+    const auto fill = [&](QLineEdit *field, const QString &key, const QString &defaultValue) {
+        const QString value = ini.readString(FtpSection, key, defaultValue);
+        field->setText(value);
+        if (field->text() != value || !field->hasAcceptableInput())
+            AddLog(QStringLiteral("Error: Value ") + Quoted(value) + QStringLiteral(" of ") +
+                   Quoted(key) + QStringLiteral(" in settings file ") + Quoted(ini.path()) +
+                   QStringLiteral(" does not fit its field"));
+    };
     selectStoredItem(CommsSeln, ini.readInteger(CommsSection, QStringLiteral("Mode"), 0));
-    IPA1->setText(ini.readString(FtpSection, QStringLiteral("IP Field 1"), QStringLiteral("192")));
-    IPA2->setText(ini.readString(FtpSection, QStringLiteral("IP Field 2"), QStringLiteral("168")));
-    IPA3->setText(ini.readString(FtpSection, QStringLiteral("IP Field 3"), QStringLiteral("1")));
-    IPA4->setText(ini.readString(FtpSection, QStringLiteral("IP Field 4"), QStringLiteral("77")));
+    fill(IPA1, QStringLiteral("IP Field 1"), QStringLiteral("192"));
+    fill(IPA2, QStringLiteral("IP Field 2"), QStringLiteral("168"));
+    fill(IPA3, QStringLiteral("IP Field 3"), QStringLiteral("1"));
+    fill(IPA4, QStringLiteral("IP Field 4"), QStringLiteral("77"));
     ServerName->setText(
         ini.readString(FtpSection, QStringLiteral("Server Name"), DefaultFtpHostName()));
     // After the fields, whose change handlers select an item on their own.
     selectStoredItem(ServerIDSeln, ini.readInteger(FtpSection, QStringLiteral("IDType"), 0));
-    port->setText(ini.readString(FtpSection, QStringLiteral("Port"), QStringLiteral("21")));
+    fill(port, QStringLiteral("Port"), QStringLiteral("21"));
     UserName->setText(
         ini.readString(FtpSection, QStringLiteral("Username"), QStringLiteral("anonymous")));
     Password->setText(storedPassword(ini));
@@ -69,7 +79,7 @@ void TMainForm::WriteSettings() {
     // Errors pass to the caller: platform::IniWriteError when the file cannot be
     // written, platform::DataProtectionError when the password cannot be sealed
     // (it is then not written at all).
-    platform::IniFile ini(m_state.AppDir + SettingsFileName);
+    platform::IniFile ini(pcPath(m_state.AppDir + SettingsFileName));
     ini.writeString(IntroSection, QStringLiteral("Aim"),
                     QStringLiteral("This is ini file for Pellwick"));
     ini.writeString(IntroSection, QStringLiteral("Stored: "), storedAt());

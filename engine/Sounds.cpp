@@ -25,9 +25,10 @@ QString eventSoundFile(int number)
 void TMainForm::PlayEventSound(int number)
 {
     const QString name = eventSoundFile(number);
-    if (name.isEmpty() || !QFileInfo(name).isFile())
+    const QString file = name.isEmpty() ? QString() : pcPath(name);
+    if (file.isEmpty() || !QFileInfo(file).isFile())
         return;
-    MediaPlayer1->FileName = name;
+    MediaPlayer1->FileName = file;
     if (MediaPlayer1->Open()) {
         MediaPlayer1->Play();
         platform::processPendingEvents();
@@ -39,14 +40,15 @@ void TMainForm::PlayEventSound(int number)
 
 void TMainForm::ShowTextFile(const QString &fileName)
 {
-    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+    const QString file = fileName.isEmpty() ? QString() : pcPath(fileName);
+    if (file.isEmpty() || !QFileInfo(file).isFile())
         return;
     ArrangeControls();
     ProgressPanel->hide();
     Memo->ClearPane();
 
     QString searchText;
-    const TextLines text = ReadTextLines(fileName);
+    const TextLines text = ReadTextLines(file);
     for (const QString &line : text.lines) {
         Memo->AddLine(line);
         searchText += line + QStringLiteral("\r\n");

@@ -11,7 +11,7 @@
 bool TMainForm::ShowSplash()
 {
     // A file that cannot be opened or read throws: the start-up sequence ends there.
-    const QImage picture = platform::LoadJpeg(QStringLiteral("Splash.jpg"));
+    const QImage picture = platform::LoadJpeg(pcPath(QStringLiteral("Splash.jpg")));
     if (picture.isNull()) {
         Image1->clear();
         return false;

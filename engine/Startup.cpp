@@ -1,5 +1,6 @@
 // Program start, the installation sequence, its end and the close rules.
 #include "engine/ClickableLabel.h"
+#include "engine/EventHandler.h"
 #include "engine/KeyCodes.h"
 #include "engine/MainForm.h"
 #include "engine/RadioGroup.h"
@@ -7,6 +8,7 @@
 #include "ftplink/TWinInetFTPClient.h"
 #include "usblink/tfdllex.h"
 #include "platform/core/ErrorReport.h"
+#include "platform/core/Errors.h"
 #include "platform/core/LinkOpener.h"
 #include "platform/core/ProcessEnd.h"
 #include "platform/core/ScaledTimer.h"
@@ -30,7 +32,11 @@ TMainForm::TMainForm(const QString &programPath, const QStringList &arguments, Q
     FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // A window destroyed without being closed still frees the link it made.
+    freeLinkObjects();
+}
 
 void TMainForm::FormCreate()
 {
@@ -97,7 +103,7 @@ void TMainForm::DoInstall()
     m_state.LogCount = 1;
     m_lastLogEntryUsed = false;
     enterInstallerFolder();
-    if (QFileInfo(QStringLiteral("Splash.jpg")).isFile() && ShowSplash()) {
+    if (QFileInfo(pcPath(QStringLiteral("Splash.jpg"))).isFile() && ShowSplash()) {
         StartLabel->show();
         m_state.StartKey = 0;
         platform::waitUntil([this] { return m_state.StartKey != 0; });
@@ -126,7 +132,7 @@ void TMainForm::enterInstallerFolder()
 void TMainForm::readScripts()
 {
     QString scriptName = QStringLiteral("Installer.cfg");
-    if (!m_arguments.isEmpty() && QFileInfo(m_arguments.first()).isFile())
+    if (!m_arguments.isEmpty() && QFileInfo(pcPath(m_arguments.first())).isFile())
         scriptName = m_arguments.first();
     for (QString &line : m_state.ScriptLines)
         line.clear();
@@ -143,19 +149,37 @@ void TMainForm::readScripts()
 
 void TMainForm::linkAndRun()
 {
-    configureLink();
-    if (!CreateLink()) {
-        ShowProgressMessage(QStringLiteral("Driver initalisation error."), 5);
-        m_state.InstallFailed = true;
+    try {
+        configureLink();
+        if (!CreateLink()) {
+            ShowProgressMessage(QStringLiteral("Driver initalisation error."), 5);
+            m_state.InstallFailed = true;
+            return;
+        }
+        m_state.AwaitingDevice = false;
+        if (!CheckCommunication()) {
+            m_state.InstallFailed = true;
+            m_state.AwaitingDevice = true; // its message stays on screen
+            return;
+        }
+    } catch (const std::exception &error) {
+        // A refused settings write, a link that raises while it is opened or
+        // checked: the run ends as failed, with its log, instead of stopping here.
+        recordRunError(error);
+        ShowProgressMessage(m_state.FailMessage, 5);
         return;
     }
-    m_state.AwaitingDevice = false;
-    if (CheckCommunication()) {
-        DoActions();
-    } else {
-        m_state.InstallFailed = true;
-        m_state.AwaitingDevice = true; // its message stays on screen
-    }
+    DoActions(); // ends a run that raises as failed itself
+}
+
+void TMainForm::recordRunError(const std::exception &error)
+{
+    const auto *own = dynamic_cast<const EException *>(&error);
+    // A server's reply text ends with its line break; the log keeps one line.
+    const QString text = (own ? own->message() : QString::fromUtf8(error.what())).trimmed();
+    platform::ErrorReport::report(text, this);
+    AddLog(text);
+    m_state.InstallFailed = true;
 }
 
 void TMainForm::configureLink()
@@ -190,11 +214,16 @@ void TMainForm::configureLink()
 
 void TMainForm::WrapUp()
 {
+    // An arrival handled below resumes a waiting run, which has its own end.
+    const bool awaitingDevice = m_state.AwaitingDevice;
     CloseButton->show();
     platform::processPendingEvents();
     MediaPlayer1->SetWait(false);
-    if (m_state.AwaitingDevice)
+    if (awaitingDevice) {
+        if (m_state.AwaitingDevice && m_state.EventHandler)
+            m_state.EventHandler->ResumeIfArrived();
         return;
+    }
     if (m_state.InstallFailed) {
         PlayEventSound(8);
         ShowTextFile(m_state.ErrorTextFile);

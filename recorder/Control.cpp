@@ -73,6 +73,29 @@ CONTROL_EXPORT void RecorderSetEntryStamp(const char *recorderPath, int mjd, int
         rec().setStamp(recorderPath, {mjd, hour, minute, second});
 }
 
+CONTROL_EXPORT void RecorderSetEntryType(const char *recorderPath, int type) {
+    if (recorderPath)
+        rec().editEntry(recorderPath, [&](recorder::EntryOverride &o) { o.type = uint8_t(type); });
+}
+
+CONTROL_EXPORT void RecorderSetEntrySize(const char *recorderPath, int64_t size) {
+    if (recorderPath)
+        rec().editEntry(recorderPath, [&](recorder::EntryOverride &o) { o.size = uint64_t(size); });
+}
+
+CONTROL_EXPORT void RecorderSetFolderAttributes(int attributes) {
+    rec().editStyle([&](recorder::EntryStyle &s) { s.folderAttributes = uint8_t(attributes); });
+}
+
+CONTROL_EXPORT void RecorderSetNameFill(int byte) {
+    rec().editStyle([&](recorder::EntryStyle &s) { s.nameFill = uint8_t(byte); });
+}
+
+CONTROL_EXPORT void RecorderSetListingLength(const char *recorderPath, long entries) {
+    if (recorderPath)
+        rec().setListingLength(recorderPath, entries);
+}
+
 CONTROL_EXPORT long RecorderCallCount(const char *entryName) {
     return entryName ? rec().callCount(entryName) : 0;
 }

@@ -1,5 +1,6 @@
 #include "Disk.h"
 
+#include "CodePage.h"
 #include "Wire.h"
 
 #include <algorithm>
@@ -21,21 +22,6 @@ EntryStamp stampOf(time_t when) {
     return {mjd, local.tm_hour, local.tm_min, std::min(local.tm_sec, 59)};
 }
 
-RawEntry entryOf(const std::string &latin1Name, uint8_t type, uint64_t size, EntryStamp stamp,
-                 uint8_t attributes) {
-    RawEntry e{};
-    put16(e.data(), uint32_t(stamp.mjd));
-    e[2] = uint8_t(stamp.hour);
-    e[3] = uint8_t(stamp.minute);
-    e[4] = uint8_t(stamp.second);
-    e[5] = type;
-    put32(e.data() + 6, uint32_t(size >> 32));
-    put32(e.data() + 10, uint32_t(size));
-    std::memcpy(e.data() + 14, latin1Name.data(), std::min<size_t>(latin1Name.size(), 94));
-    put32(e.data() + 110, uint32_t(attributes) << 24);
-    return e;
-}
-
 std::vector<std::string> components(const std::string &recorderPath) {
     std::vector<std::string> parts;
     size_t start = 1;
@@ -50,34 +36,39 @@ std::vector<std::string> components(const std::string &recorderPath) {
     return parts;
 }
 
+constexpr size_t NameOffset = 14;
+constexpr size_t NameField = 94;
+constexpr size_t AttributeOffset = 110;
+
 } // namespace
 
-std::string latin1ToUtf8(const std::string &text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x80) {
-            out += char(c);
-        } else {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
+RawEntry Disk::laidOut(const std::string &wireName, uint8_t type, uint64_t size, EntryStamp stamp,
+                       uint8_t attributes, const std::string &recorderPath) const {
+    if (const auto it = m_overrides.find(recorderPath); it != m_overrides.end()) {
+        const EntryOverride &o = it->second;
+        type = o.type.value_or(type);
+        size = o.size.value_or(size);
+        stamp = o.stamp.value_or(stamp);
+        attributes = o.attributes.value_or(attributes);
     }
-    return out;
-}
-
-bool utf8ToLatin1(const std::string &text, std::string &out) {
-    out.clear();
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = text[i];
-        if (c < 0x80) {
-            out += char(c);
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size()) {
-            out += char(((c & 0x03) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F));
-        } else {
-            return false;
-        }
-    }
-    return true;
+    if (type == EntryTypeDirectory)
+        attributes |= m_style.folderAttributes;
+    RawEntry e{};
+    put16(e.data(), uint32_t(stamp.mjd));
+    e[2] = uint8_t(stamp.hour);
+    e[3] = uint8_t(stamp.minute);
+    e[4] = uint8_t(stamp.second);
+    e[5] = type;
+    put32(e.data() + 6, uint32_t(size >> 32));
+    put32(e.data() + 10, uint32_t(size));
+    // A name of the field's whole length has no NUL.
+    const size_t length = std::min(wireName.size(), NameField);
+    std::memcpy(e.data() + NameOffset, wireName.data(), length);
+    const size_t nul = length < NameField ? 1 : 0;
+    std::fill(e.begin() + long(NameOffset + length + nul), e.begin() + long(AttributeOffset),
+              m_style.nameFill);
+    put32(e.data() + AttributeOffset, uint32_t(attributes) << 24);
+    return e;
 }
 
 std::optional<fs::path> Disk::resolve(const std::string &recorderPath) const {
@@ -90,7 +81,7 @@ std::optional<fs::path> Disk::resolve(const std::string &recorderPath) const {
         if (part.empty() || part == "." || part == ".." ||
             part.find_first_of(std::string("/\0", 2)) != std::string::npos)
             return std::nullopt;
-        path /= latin1ToUtf8(part);
+        path /= windows1252ToUtf8(part);
     }
     return path;
 }
@@ -100,14 +91,14 @@ RawEntry Disk::makeEntry(const std::string &name, const std::string &recorderPat
     struct stat st {};
     const bool statted = ::stat(entry.path().c_str(), &st) == 0;
     const bool isDir = statted && S_ISDIR(st.st_mode);
-    EntryStamp stamp = stampOf(statted ? st.st_mtime : 0);
-    if (const auto it = m_stamps.find(recorderPath); it != m_stamps.end())
-        stamp = it->second;
-    uint8_t attributes = 0;
-    if (const auto it = m_attributes.find(recorderPath); it != m_attributes.end())
-        attributes = it->second;
-    return entryOf(name, isDir ? EntryTypeDirectory : EntryTypeFile,
-                   isDir || !statted ? 0 : uint64_t(st.st_size), stamp, attributes);
+    return laidOut(name, isDir ? EntryTypeDirectory : EntryTypeFile,
+                   isDir || !statted ? 0 : uint64_t(st.st_size), stampOf(statted ? st.st_mtime : 0),
+                   0, recorderPath);
+}
+
+RawEntry Disk::dotDotEntry(const std::string &recorderPath) const {
+    return laidOut("..", EntryTypeDirectory, 0, stampOf(std::time(nullptr)), 0,
+                   recorderPath + "\\..");
 }
 
 std::optional<std::vector<RawEntry>> Disk::list(const std::string &recorderPath) const {
@@ -120,7 +111,7 @@ std::optional<std::vector<RawEntry>> Disk::list(const std::string &recorderPath)
     for (fs::directory_iterator it(*dir, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name;
         // A name the wire cannot carry is not shown rather than shown wrong.
-        if (!utf8ToLatin1(it->path().filename().string(), name))
+        if (!utf8ToWindows1252(it->path().filename().string(), name))
             continue;
         named.emplace_back(name, makeEntry(name, prefix + name, *it));
     }
@@ -129,7 +120,7 @@ std::optional<std::vector<RawEntry>> Disk::list(const std::string &recorderPath)
     std::vector<RawEntry> entries;
     entries.reserve(named.size() + 1);
     if (recorderPath != "\\")
-        entries.push_back(entryOf("..", EntryTypeDirectory, 0, stampOf(std::time(nullptr)), 0));
+        entries.push_back(dotDotEntry(recorderPath));
     for (auto &[name, entry] : named)
         entries.push_back(entry);
     return entries;
@@ -153,17 +144,16 @@ bool Disk::remove(const std::string &recorderPath) {
         return false;
     if (!fs::remove(*path, ec))
         return false;
-    m_attributes.erase(recorderPath);
-    m_stamps.erase(recorderPath);
+    m_overrides.erase(recorderPath);
     return true;
 }
 
 void Disk::setAttributes(const std::string &recorderPath, uint8_t attributes) {
-    m_attributes[recorderPath] = attributes;
+    m_overrides[recorderPath].attributes = attributes;
 }
 
 void Disk::setStamp(const std::string &recorderPath, EntryStamp stamp) {
-    m_stamps[recorderPath] = stamp;
+    m_overrides[recorderPath].stamp = stamp;
 }
 
 } // namespace recorder

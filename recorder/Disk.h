@@ -1,8 +1,8 @@
 #pragma once
 
 // The simulated recorder's disk: a folder on the PC. Recorder paths are
-// '\'-separated 8-bit (Latin-1) names from the root; they are turned into
-// paths inside the folder and can never reach outside it.
+// '\'-separated 8-bit (Windows-1252) names from the root; they are turned
+// into paths inside the folder (UTF-8 names) and can never reach outside it.
 
 #include <array>
 #include <cstdint>
@@ -21,6 +21,20 @@ enum : uint8_t { EntryTypeDirectory = 1, EntryTypeFile = 2 };
 
 struct EntryStamp {
     int mjd, hour, minute, second;
+};
+
+// Values a test sends for one entry in place of its own.
+struct EntryOverride {
+    std::optional<uint8_t> attributes;
+    std::optional<EntryStamp> stamp;
+    std::optional<uint8_t> type;
+    std::optional<uint64_t> size;
+};
+
+// How entries are laid out beyond their values.
+struct EntryStyle {
+    uint8_t folderAttributes = 0; // added to the attribute byte of every folder entry
+    uint8_t nameFill = 0;         // the name field after the name's NUL, and the two unread bytes
 };
 
 class Disk {
@@ -42,18 +56,20 @@ public:
 
     void setAttributes(const std::string &recorderPath, uint8_t attributes);
     void setStamp(const std::string &recorderPath, EntryStamp stamp);
+    // Overrides by recorder path; a folder's path followed by '\..' names its ".." entry.
+    EntryOverride &overrideOf(const std::string &recorderPath) { return m_overrides[recorderPath]; }
+    EntryStyle &style() { return m_style; }
 
 private:
     RawEntry makeEntry(const std::string &name, const std::string &recorderPath,
                        const std::filesystem::directory_entry &entry) const;
+    RawEntry dotDotEntry(const std::string &recorderPath) const;
+    RawEntry laidOut(const std::string &wireName, uint8_t type, uint64_t size, EntryStamp stamp,
+                     uint8_t attributes, const std::string &recorderPath) const;
 
     std::filesystem::path m_root;
-    std::map<std::string, uint8_t> m_attributes;
-    std::map<std::string, EntryStamp> m_stamps;
+    std::map<std::string, EntryOverride> m_overrides;
+    EntryStyle m_style;
 };
-
-std::string latin1ToUtf8(const std::string &text);
-// False when a character has no Latin-1 form.
-bool utf8ToLatin1(const std::string &text, std::string &out);
 
 } // namespace recorder

@@ -22,7 +22,12 @@ enum RecorderFault {
     RecorderFaultRefuseIdentification = 9, /* GetDeviceVidPid answers 0 */
     RecorderFaultRefuseVersion = 10,       /* GetDeviceVersion answers 0 */
     RecorderFaultRefuseTask = 11,          /* a transfer task does not start */
-    RecorderFaultCutDirectoryData = 12     /* directory data 108 bytes short: its last entry cut */
+    RecorderFaultCutDirectoryData = 12,    /* directory data 108 bytes short: its last entry cut */
+    RecorderFaultLateEndNotice = 13,       /* a transfer's end notice comes only when the next
+                                              transfer starts (just before its own task runs) */
+    RecorderFaultArrivalDuringTransfer =
+        14 /* an arrival notice half way through a transfer, as
+              after a reset of the USB port; the transfer goes on */
 };
 
 /* A fault hits the next `count` matching requests (-1: every one). For reply
@@ -51,11 +56,29 @@ int RecorderTransferRunning(void);
 
 /* Directory entries per $1003 packet (default and most 574). */
 void RecorderSetEntriesPerPacket(int count);
-/* Attribute bits (read-only $01, hidden $02, system $04, archive $20) of an
-   entry, by its recorder path ("\ProgramFiles\a.tap"). */
+
+/* Values sent for one entry in place of its own, by its recorder path in the
+   recorder's code page ("\ProgramFiles\a.tap"); a folder's path followed by
+   "\.." names its ".." entry ("\ProgramFiles\.."). */
+/* The attribute byte (read-only $01, hidden $02, system $04, directory $10, archive $20). */
 void RecorderSetAttributes(const char *recorderPath, int attributes);
-/* Date (Modified Julian Date) and time bytes sent for an entry, in place of its file's. */
+/* Date (Modified Julian Date) and time bytes. */
 void RecorderSetEntryStamp(const char *recorderPath, int mjd, int hour, int minute, int second);
+/* The type byte (1 a folder, 2 a file). */
+void RecorderSetEntryType(const char *recorderPath, int type);
+/* The 64-bit size. */
+void RecorderSetEntrySize(const char *recorderPath, int64_t size);
+
+/* How every entry is laid out: bits added to the attribute byte of each
+   folder entry (".." included; default 0), and the byte that fills the name
+   field after the name's NUL and the two unread bytes behind it (default 0). */
+void RecorderSetFolderAttributes(int attributes);
+void RecorderSetNameFill(int byte);
+/* A folder's listings send this many entries in all, cycling through its
+   entries, before the end packet; -1: they never end (a folder without
+   entries then sends packets without entries). By folder path, as asked for
+   without the closing '\'. */
+void RecorderSetListingLength(const char *recorderPath, long entries);
 
 /* Counters for tests: calls of a library entry by name, requests by code. */
 long RecorderCallCount(const char *entryName);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
+#include <limits>
 
 namespace fs = std::filesystem;
 
@@ -80,7 +81,6 @@ void SimulatedRecorder::resetCounters() {
 }
 
 void SimulatedRecorder::setPlugged(bool plugged) {
-    PwWindow *window = nullptr;
     {
         std::lock_guard guard(m_mutex);
         if (m_plugged == plugged)
@@ -88,12 +88,20 @@ void SimulatedRecorder::setPlugged(bool plugged) {
         m_plugged = plugged;
         m_replies.clear();
         m_listingActive = false;
-        window = m_notices ? m_pnpWindow : nullptr;
     }
     m_transfer.wake();
+    postDeviceChange(plugged);
+}
+
+void SimulatedRecorder::postDeviceChange(bool arrival) {
+    PwWindow *window = nullptr;
+    {
+        std::lock_guard guard(m_mutex);
+        window = m_notices ? m_pnpWindow : nullptr;
+    }
     if (window && window->magic == PW_WINDOW_MAGIC && window->postDeviceChange)
         window->postDeviceChange(window,
-                                 plugged ? PW_DBT_DEVICEARRIVAL : PW_DBT_DEVICEREMOVECOMPLETE,
+                                 arrival ? PW_DBT_DEVICEARRIVAL : PW_DBT_DEVICEREMOVECOMPLETE,
                                  PW_DBT_DEVTYP_DEVICEINTERFACE, DeviceName);
 }
 
@@ -172,6 +180,9 @@ void SimulatedRecorder::handle(uint32_t code, const std::vector<uint8_t> &payloa
         m_listing = std::move(*listing);
         m_listingNext = 0;
         m_listingActive = true;
+        m_listingLength.reset();
+        if (const auto it = m_listingLengths.find(path); it != m_listingLengths.end())
+            m_listingLength = it->second;
         sendNextDirectoryPacket(code);
         return;
     }
@@ -193,16 +204,23 @@ void SimulatedRecorder::handle(uint32_t code, const std::vector<uint8_t> &payloa
 }
 
 void SimulatedRecorder::sendNextDirectoryPacket(uint32_t requestCode) {
-    if (m_listingNext >= m_listing.size()) {
+    const size_t total = m_listing.size();
+    const bool endless = m_listingLength && *m_listingLength < 0;
+    const size_t due = endless           ? std::numeric_limits<size_t>::max()
+                       : m_listingLength ? (total == 0 ? 0 : size_t(*m_listingLength))
+                                         : total;
+    if (m_listingNext >= due) {
         m_listingActive = false;
         m_listing.clear();
         reply(requestCode, CodeDirectoryEnd);
         return;
     }
-    const size_t count = std::min(m_entriesPerPacket, m_listing.size() - m_listingNext);
-    std::vector<uint8_t> data(count * EntrySize);
-    for (size_t i = 0; i < count; ++i)
-        std::memcpy(data.data() + i * EntrySize, m_listing[m_listingNext + i].data(), EntrySize);
+    // An endless listing of an empty folder sends packets without entries.
+    const size_t count = std::min(m_entriesPerPacket, due - m_listingNext);
+    std::vector<uint8_t> data(total == 0 ? 0 : count * EntrySize);
+    for (size_t i = 0; i < count && total > 0; ++i)
+        std::memcpy(data.data() + i * EntrySize, m_listing[(m_listingNext + i) % total].data(),
+                    EntrySize);
     m_listingNext += count;
     reply(requestCode, CodeDirectoryData, data.data(), data.size());
 }
@@ -247,8 +265,11 @@ bool SimulatedRecorder::startTask(Transfer::Direction direction, const std::stri
     job.commandId = commandId;
     job.failHalfWay = takeFault(RecorderFaultFailTransfer);
     job.removeHalfWay = takeFault(RecorderFaultRemoveDuringTransfer);
+    job.arriveHalfWay = takeFault(RecorderFaultArrivalDuringTransfer);
+    job.lateEnd = takeFault(RecorderFaultLateEndNotice);
     job.stillPlugged = [this] { return bool(m_plugged); };
     job.unplug = [this] { setPlugged(false); };
+    job.announceArrival = [this] { postDeviceChange(true); };
     return m_transfer.start(std::move(job));
 }
 
@@ -311,6 +332,22 @@ void SimulatedRecorder::setAttributes(const std::string &recorderPath, int attri
 void SimulatedRecorder::setStamp(const std::string &recorderPath, EntryStamp stamp) {
     std::lock_guard guard(m_mutex);
     disk().setStamp(recorderPath, stamp);
+}
+
+void SimulatedRecorder::editEntry(const std::string &recorderPath,
+                                  const std::function<void(EntryOverride &)> &edit) {
+    std::lock_guard guard(m_mutex);
+    edit(disk().overrideOf(recorderPath));
+}
+
+void SimulatedRecorder::editStyle(const std::function<void(EntryStyle &)> &edit) {
+    std::lock_guard guard(m_mutex);
+    edit(disk().style());
+}
+
+void SimulatedRecorder::setListingLength(const std::string &recorderPath, long entries) {
+    std::lock_guard guard(m_mutex);
+    m_listingLengths[recorderPath] = entries;
 }
 
 int SimulatedRecorder::lastRequest(uint32_t &code, char *payload, int size) {

@@ -10,8 +10,10 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,11 @@ public:
     void setEntriesPerPacket(int count);
     void setAttributes(const std::string &recorderPath, int attributes);
     void setStamp(const std::string &recorderPath, EntryStamp stamp);
+    // The values and layout of the entries sent.
+    void editEntry(const std::string &recorderPath,
+                   const std::function<void(EntryOverride &)> &edit);
+    void editStyle(const std::function<void(EntryStyle &)> &edit);
+    void setListingLength(const std::string &recorderPath, long entries);
     int lastRequest(uint32_t &code, char *payload, int size);
     int lastTask(char *first, char *second, int size, int *commandId);
 
@@ -79,6 +86,7 @@ private:
                size_t length = 0);
     void sendNextDirectoryPacket(uint32_t requestCode);
     static std::string pathOf(const std::vector<uint8_t> &payload, size_t offset);
+    void postDeviceChange(bool arrival);
 
     struct Fault {
         int kind;
@@ -96,6 +104,9 @@ private:
     std::vector<RawEntry> m_listing;
     size_t m_listingNext = 0;
     bool m_listingActive = false;
+    // Entries the active listing sends in all, cycling through m_listing; -1: it never ends.
+    std::optional<long> m_listingLength;
+    std::map<std::string, long> m_listingLengths;
     size_t m_entriesPerPacket = (MaxPacketSize - HeaderSize) / EntrySize;
     std::vector<Fault> m_faults;
     std::map<std::string, long> m_calls;

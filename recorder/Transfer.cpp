@@ -66,6 +66,8 @@ bool Transfer::start(Job job) {
         m_released = false;
     }
     m_running = true;
+    // A late end notice of the task before comes now, ahead of this task's own.
+    postHeldEnd();
     m_worker =
         std::thread(&Transfer::run, this, std::move(job), in, out, temporary, int64_t(st.st_size));
     return true;
@@ -86,9 +88,24 @@ void Transfer::run(Job job, int in, int out, fs::path temporary, int64_t size) {
     }
     if (ok)
         m_percent = 100;
+    if (job.lateEnd) {
+        std::lock_guard guard(m_endMutex);
+        m_heldEnd = EndNotice{job.window, job.commandId, ok};
+    }
     // The task counts as over before its end is announced, so the next one can start at once.
     m_running = false;
-    postEnd(job.window, job.commandId, ok);
+    if (!job.lateEnd)
+        postEnd(job.window, job.commandId, ok);
+}
+
+void Transfer::postHeldEnd() {
+    std::optional<EndNotice> notice;
+    {
+        std::lock_guard guard(m_endMutex);
+        notice.swap(m_heldEnd);
+    }
+    if (notice)
+        postEnd(notice->window, notice->commandId, notice->success);
 }
 
 namespace {
@@ -132,6 +149,8 @@ bool Transfer::copyAll(const Job &job, int in, int out, int64_t size) {
             }
             if (job.failHalfWay)
                 return false;
+            if (job.arriveHalfWay)
+                job.announceArrival();
         }
         waitWhileHeld(job);
         if (m_cancel || !job.stillPlugged())

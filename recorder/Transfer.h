@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -29,8 +30,11 @@ public:
         int commandId = 0;
         bool failHalfWay = false;
         bool removeHalfWay = false;
+        bool arriveHalfWay = false;
+        bool lateEnd = false; // the end notice waits for the next transfer's start
         std::function<bool()> stillPlugged;
         std::function<void()> unplug;
+        std::function<void()> announceArrival;
     };
 
     ~Transfer();
@@ -51,6 +55,13 @@ private:
     void run(Job job, int in, int out, std::filesystem::path temporary, int64_t size);
     bool copyAll(const Job &job, int in, int out, int64_t size);
     void waitWhileHeld(const Job &job);
+    void postHeldEnd();
+
+    struct EndNotice {
+        PwWindow *window = nullptr;
+        int commandId = 0;
+        bool success = false;
+    };
 
     std::thread m_worker;
     std::atomic<bool> m_running{false};
@@ -61,6 +72,8 @@ private:
     std::condition_variable m_holdChanged;
     int m_holdAt = -1;
     bool m_released = false;
+    std::mutex m_endMutex;
+    std::optional<EndNotice> m_heldEnd;
 };
 
 } // namespace recorder

@@ -2,7 +2,10 @@
 
 #include "usblink/TopfieldReceiver.h"
 
+#include "platform/core/Windows1252.h"
+
 #include <QFile>
+#include <algorithm>
 
 using namespace tfdllex;
 
@@ -13,7 +16,11 @@ bool TTopfieldReceiver::CopyFile(const QString &Source, const QString &Dest) {
     const bool destOnRecorder = !Dest.isEmpty() && Dest[0] == FDrive;
     if (sourceOnRecorder == destOnRecorder)
         return false;
-    const QByteArray recorderPath = NormalizePath(sourceOnRecorder ? Source : Dest).toLatin1();
+    // A recorder path its code page cannot carry starts nothing.
+    const std::optional<QByteArray> recorderPath =
+        platform::encodeWindows1252(NormalizePath(sourceOnRecorder ? Source : Dest));
+    if (!recorderPath)
+        return false;
     const QByteArray pcPath = QFile::encodeName(sourceOnRecorder ? Dest : Source);
 
     FCommandLock.lock();
@@ -21,14 +28,15 @@ bool TTopfieldReceiver::CopyFile(const QString &Source, const QString &Dest) {
     FDirLock.lock();
     FCopyLock.lock();
     FCopying = true;
+    m_taskEndCommand =
+        sourceOnRecorder ? ReceiverCommand::DownloadEnded : ReceiverCommand::UploadEnded;
     bool started = false;
     try {
         Fire(OnBeforeCopyFile);
-        started = sourceOnRecorder
-                      ? Call(UsbTaskFileReceive, pcPath.constData(), recorderPath.constData(),
-                             FHandle, int(ReceiverCommand::DownloadEnded)) != 0
-                      : Call(UsbTaskFileSend, recorderPath.constData(), pcPath.constData(), FHandle,
-                             int(ReceiverCommand::UploadEnded)) != 0;
+        started = sourceOnRecorder ? Call(UsbTaskFileReceive, pcPath.constData(),
+                                          recorderPath->constData(), FHandle, m_taskEndCommand) != 0
+                                   : Call(UsbTaskFileSend, recorderPath->constData(),
+                                          pcPath.constData(), FHandle, m_taskEndCommand) != 0;
     } catch (...) {
         FCopying = false;
         ReleaseCopyLocks();
@@ -56,11 +64,25 @@ void TTopfieldReceiver::ReleaseCopyLocks() {
 }
 
 void TTopfieldReceiver::AbandonTransfer() {
-    // A transfer cut off by the loss of the recorder ends here as failed, with
-    // its locks given back, so that a wait for its end always ends; the
-    // library's late end notice then finds no transfer and is not acted on.
-    if (FCopying)
-        EndTransfer(false);
+    // A transfer cut off by the loss of the recorder or by a failed
+    // identification ends here as failed, with its locks given back, so that
+    // a wait for its end always ends. The library is asked to stop it; its
+    // end notice still comes, later, and must end no copy started since.
+    if (!FCopying)
+        return;
+    m_givenUpTasks.push_back(m_taskEndCommand);
+    Call(UsbTaskCancel);
+    EndTransfer(false);
+}
+
+bool TTopfieldReceiver::TakeGivenUpEnd(int id) {
+    // The library runs one task at a time, so the end notices of given-up
+    // tasks come before that of any task started after them.
+    const auto it = std::find(m_givenUpTasks.begin(), m_givenUpTasks.end(), id);
+    if (it == m_givenUpTasks.end())
+        return false;
+    m_givenUpTasks.erase(it);
+    return true;
 }
 
 void TTopfieldReceiver::EndTransfer(bool Success) {

@@ -149,6 +149,8 @@ void TTopfieldReceiver::WMCommand(WindowMessage &Message) {
     }
     case ReceiverCommand::UploadEnded:
     case ReceiverCommand::DownloadEnded:
+        if (TakeGivenUpEnd(id))
+            break;
         if (FCopying) {
             Message.result = 1;
             EndTransfer(Message.lParam == 1);

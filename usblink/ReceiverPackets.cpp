@@ -2,6 +2,8 @@
 
 #include "usblink/TopfieldReceiver.h"
 
+#include "platform/core/Windows1252.h"
+
 #include <cstring>
 #include <vector>
 
@@ -12,6 +14,10 @@ constexpr int ReceiveBufferSize = 0x10FFF;
 constexpr int MostDirectoryRead = 0xFFFF;
 constexpr int MostSimpleReply = 16;
 constexpr int HeaderSize = 8;
+// One directory read takes at most this much: a device that never sends the
+// end of a directory fails the read instead of holding the program in it.
+constexpr int MostPacketsPerRead = 10000;
+constexpr int MostEntriesPerRead = 100000;
 
 // Local protocol errors.
 constexpr int ErrChecksum = 1;
@@ -25,9 +31,12 @@ bool exchangeEntriesBound() {
     return UsbCommandSend && UsbRead && GetCrc16 && Get16bit && Get32bit;
 }
 
-QByteArray withNul(const QString &path) {
-    QByteArray bytes = path.toLatin1();
-    bytes.append('\0');
+// A path as the recorder reads it, in its code page and ended by a NUL;
+// nothing when some character has no form there.
+std::optional<QByteArray> withNul(const QString &path) {
+    std::optional<QByteArray> bytes = platform::encodeWindows1252(path);
+    if (bytes)
+        bytes->append('\0');
     return bytes;
 }
 } // namespace
@@ -40,6 +49,12 @@ bool TTopfieldReceiver::CheckPacket(const uint8_t *Buffer, int Count, int &Code,
         return false;
     }
     Error = 0;
+    // Fewer bytes than a header have no valid length whatever their first two
+    // say; they are not read, as the buffer may hold no more than Count bytes.
+    if (uint32_t(Count) < HeaderSize) {
+        Error = ErrLength;
+        return false;
+    }
     const uint32_t length = uint32_t(Call(Get16bit, Buffer)) & 0xFFFF;
     if (length > uint32_t(Count) || length < HeaderSize) {
         Error = ErrLength;
@@ -56,11 +71,12 @@ bool TTopfieldReceiver::CheckPacket(const uint8_t *Buffer, int Count, int &Code,
     return true;
 }
 
-bool TTopfieldReceiver::SendRequest(uint32_t Code, const QByteArray &Payload) {
-    if (!exchangeEntriesBound())
+bool TTopfieldReceiver::SendRequest(uint32_t Code, const std::optional<QByteArray> &Payload) {
+    // A request whose path the recorder cannot carry is not sent at all.
+    if (!Payload || !exchangeEntriesBound())
         return false;
-    return Call(UsbCommandSend, Code, Payload.isEmpty() ? nullptr : Payload.constData(),
-                int(Payload.size())) != 0;
+    return Call(UsbCommandSend, Code, Payload->isEmpty() ? nullptr : Payload->constData(),
+                int(Payload->size())) != 0;
 }
 
 int TTopfieldReceiver::ReadReply(uint8_t *Buffer, int Most) {
@@ -68,7 +84,8 @@ int TTopfieldReceiver::ReadReply(uint8_t *Buffer, int Most) {
     return Call(UsbRead, Buffer, Most);
 }
 
-bool TTopfieldReceiver::SimpleExchange(uint32_t Code, const QByteArray &Payload, int &ErrorCode) {
+bool TTopfieldReceiver::SimpleExchange(uint32_t Code, const std::optional<QByteArray> &Payload,
+                                       int &ErrorCode) {
     ErrorCode = PvrErrorCode::NotConnected;
     if (!FConnected)
         return false;
@@ -93,19 +110,19 @@ bool TTopfieldReceiver::SimpleExchange(uint32_t Code, const QByteArray &Payload,
 }
 
 bool TTopfieldReceiver::SendMakeDir(const QString &Path, int &ErrorCode) {
-    const QByteArray path = Path.toLatin1();
-    if (path.size() >= 0xFFFF) {
+    // One byte per character in the recorder's code page.
+    if (Path.size() >= 0xFFFF) {
         ErrorCode = PvrErrorCode::BadPathname;
         return false;
     }
-    if (!Put16bit) {
-        ErrorCode = FConnected ? PvrErrorCode::NothingReceived : PvrErrorCode::NotConnected;
-        return false;
+    std::optional<QByteArray> payload = withNul(Path);
+    if (payload && Put16bit) {
+        QByteArray length(2, '\0');
+        Put16bit(length.data(), int(Path.size()) + 1);
+        payload->prepend(length);
+    } else {
+        payload.reset();
     }
-    QByteArray payload(2, '\0');
-    Put16bit(payload.data(), int(path.size()) + 1);
-    payload.append(path);
-    payload.append('\0');
     return SimpleExchange(PacketCode::MakeDirectory, payload, ErrorCode);
 }
 
@@ -130,6 +147,8 @@ bool TTopfieldReceiver::ReadDirectory(const QString &Path, const QString &Mask, 
     std::vector<uint8_t> buffer(ReceiveBufferSize);
     int error = 0;
     bool ended = false;
+    int packets = 0;
+    int entries = 0;
     for (;;) {
         const int count = ReadReply(buffer.data(), MostDirectoryRead);
         int code = 0, payloadLength = 0;
@@ -140,10 +159,14 @@ bool TTopfieldReceiver::ReadDirectory(const QString &Path, const QString &Mask, 
             ended = true;
             break;
         }
-        if (uint32_t(code) != PacketCode::DirectoryData) {
+        const int packetEntries = (payloadLength + DirEntrySize - 1) / DirEntrySize;
+        // Past the bounds, more directory data stands where its end was due.
+        if (uint32_t(code) != PacketCode::DirectoryData || ++packets > MostPacketsPerRead ||
+            packetEntries > MostEntriesPerRead - entries) {
             error = ErrCode;
             break;
         }
+        entries += packetEntries;
         for (int offset = 0; offset < payloadLength; offset += DirEntrySize) {
             auto *node = new TDirEntryNode;
             const int taken = std::min(DirEntrySize, payloadLength - offset);

@@ -2,6 +2,8 @@
 
 #include "usblink/TopfieldReceiver.h"
 
+#include "platform/core/Windows1252.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -12,9 +14,10 @@ using namespace tfdllex;
 namespace {
 constexpr int ExcludableAttributes = faHidden | faSysFile | faVolumeID | faDirectory;
 
+// The name field up to its first NUL, in the recorder's code page.
 QString entryName(const TDirEntryNode &node) {
     const char *name = reinterpret_cast<const char *>(node.Entry.data() + 14);
-    return QString::fromLatin1(name, qsizetype(strnlen(name, 94)));
+    return platform::decodeWindows1252(QByteArrayView(name, qsizetype(strnlen(name, 94))));
 }
 } // namespace
 

@@ -15,8 +15,10 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Commands that reach the hidden window as WM_COMMAND, the id in the low word of WParam.
 namespace ReceiverCommand {
@@ -148,10 +150,14 @@ private:
     void EndTransfer(bool Success);
     void AbandonTransfer();
     void ReleaseCopyLocks();
+    // Whether an end command is the late end of a transfer given up before; it is then forgotten.
+    bool TakeGivenUpEnd(int id);
 
     // One request and its reply of at most 16 bytes, answered with $0002 on success.
-    bool SimpleExchange(uint32_t Code, const QByteArray &Payload, int &ErrorCode);
-    bool SendRequest(uint32_t Code, const QByteArray &Payload);
+    // A payload without a value (a path the recorder's code page cannot
+    // carry) is not sent: the exchange fails as an unsent request.
+    bool SimpleExchange(uint32_t Code, const std::optional<QByteArray> &Payload, int &ErrorCode);
+    bool SendRequest(uint32_t Code, const std::optional<QByteArray> &Payload);
     int ReadReply(uint8_t *Buffer, int Most);
     int RetryCount() const { return int(FAttemptRetry) + 1; }
     // Tries a request AttemptRetry + 1 times while connected, until one succeeds.
@@ -165,6 +171,10 @@ private:
     PathPieces SplitPath(const QString &Path, bool dropTrailingSeparator) const;
 
     std::unique_ptr<platform::MessageWindow> FWindow;
+    // The end command id of the transfer that runs, and of those given up
+    // before their end (oldest first), whose end notices are still due.
+    int m_taskEndCommand = 0;
+    std::deque<int> m_givenUpTasks;
 };
 
 bool MatchFileMask(const QString &Name, const QString &Mask);

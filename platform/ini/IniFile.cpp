@@ -15,6 +15,52 @@ namespace platform {
 
 namespace {
 
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
+
+QStringView trimBlanks(QStringView text) {
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+// The quote character that encloses a value as it stands in the file, if any.
+QChar enclosingQuote(QStringView stored) {
+    const QStringView text = trimBlanks(stored);
+    if (text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') &&
+        text.back() == text.front())
+        return text.front();
+    return {};
+}
+
+// A value as the profile functions read it from the text after '='.
+QString profileValue(QStringView stored) {
+    const QStringView text = trimBlanks(stored);
+    if (!enclosingQuote(text).isNull())
+        return text.mid(1, text.size() - 2).toString();
+    return text.toString();
+}
+
+// The text to store after '=' so that the value reads back as it is: in the
+// quotes the old value had, else as it is when that reads back unchanged,
+// else in double quotes.
+QString storedForm(const QString &value, QChar quote) {
+    if (quote.isNull() && profileValue(value) == value)
+        return value;
+    const QChar q = quote.isNull() ? QChar(u'"') : quote;
+    return q + value + q;
+}
+
+QString leadingBlanks(const QString &text) {
+    qsizetype n = 0;
+    while (n < text.size() && isBlank(text.at(n)))
+        ++n;
+    return text.left(n);
+}
+
 bool hasLineBreak(const QString &text) {
     return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
 }
@@ -126,8 +172,10 @@ void IniFile::parse(const QByteArray &bytes) {
             end = crLf ? End::CrLf : bytes.at(stop) == '\r' ? End::Cr : End::Lf;
             next = stop + (crLf ? 2 : 1);
         }
-        if (end != End::None && !endSeen) {
-            m_newLine = end; // new lines follow the file's own line ends
+        // New lines follow the file's own line ends; a lone CR (rare in
+        // settings files, common in garbage) is never taken up.
+        if ((end == End::Lf || end == End::CrLf) && !endSeen) {
+            m_newLine = end;
             endSeen = true;
         }
         m_lines.push_back(makeLine(bytes.mid(start, stop - start), end));
@@ -195,7 +243,7 @@ std::optional<QString> IniFile::value(const QString &section, const QString &key
     if (at < 0)
         return std::nullopt;
     const QByteArray &bytes = m_lines[size_t(at)].bytes;
-    return decode(bytes.mid(bytes.indexOf('=') + 1));
+    return profileValue(decode(bytes.mid(bytes.indexOf('=') + 1)));
 }
 
 QString IniFile::readString(const QString &section, const QString &key,
@@ -227,12 +275,17 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     const qsizetype at = findKey(section, key);
     if (at >= 0) {
         Line &line = m_lines[size_t(at)];
-        const QString keyPart = decode(line.bytes.left(line.bytes.indexOf('=') + 1));
-        line.bytes = (keyPart + value).toUtf8();
+        const qsizetype equals = line.bytes.indexOf('=');
+        const QString old = decode(line.bytes.mid(equals + 1));
+        if (profileValue(old) == value)
+            return; // the line stays byte for byte
+        const QString keyPart = decode(line.bytes.left(equals + 1));
+        line.bytes =
+            (keyPart + leadingBlanks(old) + storedForm(value, enclosingQuote(old))).toUtf8();
         line.utf8 = true;
         return;
     }
-    const QString keyLine = key + QLatin1Char('=') + value;
+    const QString keyLine = key + QLatin1Char('=') + storedForm(value, QChar());
     qsizetype header = findSection(section);
     if (header < 0) {
         const bool blankBefore = !m_lines.empty() && !m_lines.back().bytes.trimmed().isEmpty();

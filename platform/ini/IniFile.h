@@ -22,14 +22,22 @@ public:
 // and a missing file, section or key reads as absent.
 //
 // The file is read whole when the object is made; writes change the copy in
-// memory and save() puts the whole file in place at once. A write replaces the
-// value in the key's line (the part before '=' stays as it was), or adds the key
-// after the last key of its section, or adds the section at the end of the file.
-// Every other line keeps its bytes and its line end; the one exception is a
-// last line without a line end, which gets one when a line is added after it.
+// memory and save() puts the whole file in place at once. A write of a value
+// that the key already holds changes nothing; another value replaces the old
+// one in the key's line (the part before '=', the blanks after it and the
+// quotes around the old value stay), or the key is added after the last key of
+// its section, or the section at the end of the file. Every other line keeps
+// its bytes and its line end; the one exception is a last line without a line
+// end, which gets one when a line is added after it. Added lines end in CR LF,
+// or in LF when that is how the file's own lines end.
 //
-// Values are the text after the first '=' up to the line end, taken as they
-// stand (blanks included), so a value reads back exactly as it was written.
+// Values are read as the profile functions read them: the text after the
+// first '=', blanks (spaces and tabs) around it dropped, then one pair of
+// matching enclosing quotes (single or double) removed, so that a file edited
+// by hand ("Port = 2121", "Username = 'bob'") reads as meant. A value that
+// would not survive that (blanks at its ends, or enclosing quotes of its own)
+// is written enclosed in double quotes, so that every value reads back
+// exactly as it was written.
 // Lines whose first non-blank character is ';' are comments. Lines that are
 // neither section, key nor comment are kept and otherwise ignored.
 //

@@ -1,5 +1,7 @@
 #include "platform/win/SharedLibrary.h"
 
+#include "platform/core/PcPath.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <dlfcn.h>
@@ -13,7 +15,8 @@ QString &lastError() {
 } // namespace
 
 void *loadLibrary(const QString &folder, const QString &fileName) {
-    const QString path = QDir(folder).absoluteFilePath(fileName);
+    // Found without regard to case, as Windows finds "XP.DLL" as "xp.dll".
+    const QString path = lookUpPcPath(QDir(folder).absoluteFilePath(fileName)).path;
     if (!QFileInfo(path).isFile()) {
         lastError() = QStringLiteral("No such file: ") + path;
         return nullptr;

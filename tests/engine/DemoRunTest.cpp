@@ -284,7 +284,7 @@ TEST(DemoRun, firstArgument_namesTheMainScript)
     }
 }
 
-TEST(DemoRun, runTimeMsgTimeAndJumpsOutsideTheProgram)
+TEST(DemoRun, runTimeMsgTime_setsTheTimeButNotTheSavedOne)
 {
     DemoRun run("UseDemoMode\nMsgTime: 5\nShowMessage: five\nMsgTime: 1.5\nShowMessage: still five\n");
     ASSERT_TRUE(run.runToEnd());

@@ -4,6 +4,10 @@
 
 #include <QGroupBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using testsupport::InstallerRun;
@@ -93,15 +97,20 @@ TEST_F(ExtraScript, twelveCandidates_onlyTenAreConsidered)
     EXPECT_EQ(offered.size(), 10);
 }
 
-TEST_F(ExtraScript, aFolderIsACandidate_namesMatchWithTheFileSystemsCase)
+TEST_F(ExtraScript, aFolderIsACandidate_namesMatchWithoutRegardToCase)
 {
+    run.folder.writeFile(QStringLiteral("Installer.cfg"), "x\n");
     run.folder.makeDir(QStringLiteral("Installer Dir.cfg"));
-    run.folder.writeFile(QStringLiteral("Installer Full.cfg"), "x\n");
-    run.folder.writeFile(QStringLiteral("INSTALLER.CFG"), "x\n"); // another name here
+    run.folder.writeFile(QStringLiteral("installer full.CFG"), "x\n");
+    // Only the exact name of the main script is passed over.
+    run.folder.writeFile(QStringLiteral("INSTALLER.CFG"), "x\n");
+    run.folder.writeFile(QStringLiteral("Installer.cfg.bak"), "x\n");
+    run.folder.writeFile(QStringLiteral("MyInstaller.cfg"), "x\n");
     choose();
-    EXPECT_EQ(offered.size(), 2);
+    EXPECT_EQ(offered.size(), 3) << offered.join(u',').toStdString();
     EXPECT_TRUE(offered.contains(QStringLiteral("Installer Dir.cfg")));
-    EXPECT_TRUE(offered.contains(QStringLiteral("Installer Full.cfg")));
+    EXPECT_TRUE(offered.contains(QStringLiteral("installer full.CFG")));
+    EXPECT_TRUE(offered.contains(QStringLiteral("INSTALLER.CFG")));
 }
 
 TEST_F(ExtraScript, closeRequest_endsTheChoiceWithTheSelectedItem)
@@ -133,3 +142,58 @@ TEST(ExtraScriptRun, chosenScript_isReadBehindTheMainOne)
     EXPECT_LT(log.indexOf(QStringLiteral("three")), log.indexOf(QStringLiteral("four")));
     EXPECT_FALSE(run.form->state().InstallFailed);
 }
+
+namespace {
+// Clicks a button as a user does: the button must be what the window shows at
+// the point, and the point lies where the button takes clicks.
+void clickAsUser(TMainForm &form, QAbstractButton *button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QStyle::SubElement clickArea =
+        qobject_cast<QRadioButton *>(button) ? QStyle::SE_RadioButtonClickRect : QStyle::SE_PushButtonContents;
+    const QPoint point = button->style()->subElementRect(clickArea, &option, button).center();
+    QWidget *top = form.childAt(button->mapTo(&form, point));
+    ASSERT_TRUE(top == button || button->isAncestorOf(top)) << button->text().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton, {}, point);
+}
+} // namespace
+
+// Two candidates with the same label: each item stands for the candidate in
+// its place, so the one clicked is read, not the first of that label.
+class DuplicateLabels : public ::testing::TestWithParam<int> {};
+
+TEST_P(DuplicateLabels, theClickedCandidateIsRead)
+{
+    const int item = GetParam();
+    InstallerRun run;
+    run.folder.writeFile(QStringLiteral("Installer.cfg"), "UseDemoMode\nAllowExtraCfg\nMsgTime: 0\n");
+    run.folder.writeFile(QStringLiteral("Installer One.cfg"), "##Summary: Same\nShowMessage: from One\n");
+    run.folder.writeFile(QStringLiteral("Installer Two.cfg"), "##Summary: Same\nShowMessage: from Two\n");
+    bool clicked = false;
+    run.user->setHook([&](TMainForm &f) {
+        if (f.CfgSeln->isHidden() || clicked)
+            return false;
+        clicked = true;
+        run.user->saveScreen(QStringLiteral("choice"));
+        EXPECT_EQ(f.FileSelect->items(), (QStringList{QStringLiteral("Same"), QStringLiteral("Same")}));
+        clickAsUser(f, f.FileSelect->button(item));
+        EXPECT_EQ(f.FileSelect->itemIndex(), item);
+        clickAsUser(f, f.CfgButton);
+        return true;
+    });
+    run.start();
+    ASSERT_TRUE(run.waitFinished());
+    ASSERT_TRUE(clicked);
+    // The items keep the search order of the candidates, which is FileList's.
+    const QString chosen = run.form->state().FileList[size_t(item)];
+    const QString other = run.form->state().FileList[size_t(1 - item)];
+    const auto messageOf = [](const QString &name) {
+        return QStringLiteral("from ") + name.mid(10).chopped(4); // "Installer One.cfg" -> "from One"
+    };
+    EXPECT_EQ(run.log().count(messageOf(chosen)), 1) << chosen.toStdString();
+    EXPECT_EQ(run.log().count(messageOf(other)), 0) << other.toStdString();
+    EXPECT_FALSE(run.form->state().InstallFailed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, DuplicateLabels, ::testing::Values(0, 1));

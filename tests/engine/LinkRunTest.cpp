@@ -3,9 +3,10 @@
 #include "engine/MainForm.h"
 #include "engine/RadioGroup.h"
 #include "engine/RichEditWithLinks.h"
-#include "tests/support/FtpServerProcess.h"
-#include "tests/support/InstallerRun.h"
-#include "tests/support/RecorderControl.h"
+#include "platform/core/ErrorReport.h"
+#include "tests/engine/LinkRuns.h"
+#include "tests/engine/RecorderServerRun.h"
+#include "usblink/TopfieldReceiver.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,40 +19,13 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+using testsupport::chooseLink;
+using testsupport::ftpFields;
 using testsupport::InstallerRun;
+using testsupport::startPyFtpd;
+using testsupport::UsbRun;
 
 namespace {
-
-// An installer folder with the stand-in library beside the program; the
-// recorder's disk is the folder "Recorder" beside it.
-struct UsbRun : InstallerRun {
-    explicit UsbRun(const QByteArray &script)
-    {
-        folder.writeFile(QStringLiteral("Installer.cfg"), script);
-        EXPECT_TRUE(folder.copyFromBinDir(QStringLiteral("XP.DLL")));
-        EXPECT_TRUE(folder.copyFromBinDir(QStringLiteral("Vista.DLL")));
-        EXPECT_TRUE(bindRecorderControl(folder.filePath(QStringLiteral("XP.DLL")), recorder));
-    }
-    QString disk(const QString &relative) const { return folder.filePath(QStringLiteral("Recorder/") + relative); }
-    RecorderControl recorder;
-};
-
-// The user picks a link item on the comms screen, and fills the FTP screen.
-void chooseLink(testsupport::ScriptedUser &user, int item, const QStringList &ftpFields = {})
-{
-    user.setHook([item, ftpFields](TMainForm &f) {
-        if (!f.CommsSeln->isHidden() && !f.ContinueButton->isHidden()) {
-            f.CommsSeln->setItemIndex(item);
-            return false; // the user then clicks Continue
-        }
-        if (!f.FtpSettings->isHidden() && !f.ContinueButton->isHidden() && !ftpFields.isEmpty()) {
-            QLineEdit *fields[] = {f.IPA1, f.IPA2, f.IPA3, f.IPA4, f.port, f.UserName, f.Password};
-            for (int i = 0; i < ftpFields.size(); ++i)
-                fields[i]->setText(ftpFields.at(i));
-        }
-        return false;
-    });
-}
 
 const char *kUsbScript = "Title: USB Test\n"
                          "MsgTime: 0.2\n"
@@ -182,21 +156,10 @@ TEST(UsbRun, recorderRemovedMidRun_failsEachStatementAndEnds)
     EXPECT_FALSE(run.logFile().isEmpty());
 }
 
-class FtpRun : public ::testing::TestWithParam<const char *> {};
+class FtpRun : public RecorderServerRun {};
 
 TEST_P(FtpRun, wholeScript_uploadsMakesAndDeletesOnTheServer)
 {
-    std::unique_ptr<testsupport::FtpServerProcess> server = testsupport::makeFtpServer(QString::fromLatin1(GetParam()));
-    QString why;
-    if (!server->isAvailable(why))
-        GTEST_SKIP() << why.toStdString();
-    server->useFourDigitPort();
-    ASSERT_TRUE(server->start()) << server->failure().toStdString();
-    // The communication check asks for "#:\ProgramFiles": the folder "/ProgramFiles",
-    // open for the server's user to write in.
-    const QString programFiles = server->localPath(QStringLiteral("/ProgramFiles"));
-    ASSERT_TRUE(QDir().mkpath(programFiles));
-    QFile::setPermissions(programFiles, QFileDevice::Permissions(0x7777));
     QFile old(programFiles + QStringLiteral("/Old.tap"));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.close();
@@ -258,25 +221,6 @@ TEST(UsbRun, screensSwitchedOffWithNoItem_useTheXpLibrary)
     EXPECT_EQ(run.folder.readFile(QStringLiteral("Pellwick.ini")), before);
 }
 
-namespace {
-std::unique_ptr<testsupport::FtpServerProcess> startPyFtpd()
-{
-    auto server = testsupport::makeFtpServer(QStringLiteral("pyftpdlib"));
-    QString why;
-    if (!server->isAvailable(why))
-        return nullptr;
-    server->useFourDigitPort();
-    if (!server->start())
-        return nullptr;
-    return server;
-}
-
-QStringList ftpFields(const testsupport::FtpServerProcess &server, const QString &password)
-{
-    return {QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1"),
-            QString::number(server.port()), server.user(), password};
-}
-} // namespace
 
 TEST(FtpCheck, refusedLogOn_orNoProgramFiles_failTheCheckWithoutResult)
 {
@@ -395,4 +339,170 @@ TEST(UsbRun, windowClosedInsideTheResumedRun_closesTheLinkSafely)
     EXPECT_EQ(f.state().EventHandler, nullptr);
     EXPECT_TRUE(QFileInfo(run.disk(QStringLiteral("ProgramFiles/Late"))).isDir());
     EXPECT_FALSE(run.logFile().isEmpty());
+}
+
+namespace {
+// The two ways the receiver gives a running copy up over a whole run.
+enum class GiveUp { Removal, FailedIdentification };
+void PrintTo(GiveUp way, std::ostream *os)
+{
+    *os << (way == GiveUp::Removal ? "removal" : "failedIdentification");
+}
+
+class UsbGivenUpCopyRun : public ::testing::TestWithParam<GiveUp> {};
+
+// The run ended as a failed run with its Close button; the user's close box writes its log.
+void expectFailedRunClosedWithLog(const UsbRun &run, TMainForm &f, const QString &title)
+{
+    EXPECT_TRUE(f.state().InstallFailed);
+    EXPECT_TRUE(run.log().contains(QStringLiteral("Sorry - not completed satisfactorily")));
+    EXPECT_FALSE(f.CloseButton->isHidden());
+    ASSERT_TRUE(testsupport::runUntil([&] { return !f.isVisible(); }));
+    EXPECT_FALSE(run.logFile(title).isEmpty());
+}
+
+bool onCommsScreen(TMainForm &f)
+{
+    if (!f.CommsSeln->isHidden() && !f.ContinueButton->isHidden())
+        f.CommsSeln->setItemIndex(0);
+    return false;
+}
+} // namespace
+
+TEST_P(UsbGivenUpCopyRun, givenUpCopyEndsNoLaterCopy_andTheRunSaysSo)
+{
+    UsbRun run("Title: Given up\n"
+               "MsgTime: 0.2\n"
+               "CopyFile: big.tap to \\ProgramFiles\\\n"
+               "UserConditional: Is the recorder back?\n"
+               "CopyFile: second.tap to \\ProgramFiles\\\n"
+               "CopyFile: third.tap to \\ProgramFiles\\\n"
+               "EndCondition:\n");
+    run.folder.writeFile(QStringLiteral("Source/big.tap"), QByteArray(4 << 20, 'b'));
+    run.folder.writeFile(QStringLiteral("Source/second.tap"), QByteArray(1 << 20, 's'));
+    run.folder.writeFile(QStringLiteral("Source/third.tap"), QByteArray(1000, 't'));
+    run.folder.writeFile(QStringLiteral("Install Error.txt"), "error text");
+    // The given-up copy's end notice comes only when the next copy has started.
+    run.recorder.injectFault(RecorderFaultLateEndNotice, 0, 1);
+    const bool removal = GetParam() == GiveUp::Removal;
+    if (removal) {
+        run.recorder.injectFault(RecorderFaultRemoveDuringTransfer, 0, 1);
+    } else {
+        // Half way the recorder arrives again and no longer answers its identification:
+        // the refusal starts while the copy is held at a quarter, and the copy is held
+        // again at three quarters, so that it cannot end before the arrival is handled.
+        run.recorder.injectFault(RecorderFaultArrivalDuringTransfer, 0, 1);
+        run.recorder.holdTransferAt(25);
+    }
+    bool refusing = false;
+    bool replugged = false;
+    run.user->setHook([&](TMainForm &f) {
+        onCommsScreen(f);
+        TTopfieldReceiver *receiver = f.state().Receiver;
+        if (!removal && !refusing && receiver && receiver->GetCopyPercent() == 25) {
+            refusing = true;
+            run.recorder.injectFault(RecorderFaultRefuseIdentification, 0, -1);
+            run.recorder.holdTransferAt(75);
+        }
+        if (f.YesButton->isHidden())
+            return false;
+        // At the question the recorder is plugged in again and found; the user then answers.
+        if (!replugged) {
+            replugged = true;
+            run.recorder.clearFaults();
+            run.recorder.holdTransferAt(-1);
+            // The second copy lasts long enough for a third to be refused while it runs.
+            run.recorder.setTransferSpeed(2 << 20);
+            run.recorder.setPlugged(0);
+            run.recorder.setPlugged(1);
+        }
+        return !(receiver && receiver->FConnected);
+    });
+    run.user->answerQuestions({true});
+    run.user->closeWhenFinished(testsupport::ScriptedUser::CloseWay::CloseBox);
+    TMainForm &f = run.start();
+    ASSERT_TRUE(run.waitFinished(60000));
+
+    const QStringList log = run.log();
+    const auto has = [&](const QString &line) { return log.contains(line); };
+    EXPECT_TRUE(has(QStringLiteral("Failure during copy of \"big.tap\" to \"#:\\ProgramFiles\\big.tap\"")))
+        << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(has(QStringLiteral("Successfully copied \"second.tap\" to \"#:\\ProgramFiles\\second.tap\"")));
+    EXPECT_TRUE(has(QStringLiteral("Successfully copied \"third.tap\" to \"#:\\ProgramFiles\\third.tap\"")));
+    EXPECT_TRUE(log.filter(QStringLiteral("Error: Failed to copy")).isEmpty());
+    EXPECT_EQ(run.folder.readFile(QStringLiteral("Recorder/ProgramFiles/second.tap")), QByteArray(1 << 20, 's'));
+    EXPECT_EQ(run.folder.readFile(QStringLiteral("Recorder/ProgramFiles/third.tap")), QByteArray(1000, 't'));
+    EXPECT_FALSE(run.folder.exists(QStringLiteral("Recorder/ProgramFiles/big.tap")));
+    if (!removal) {
+        EXPECT_TRUE(platform::ErrorReport::recorded().contains(QStringLiteral("Can not connect to Receiver.")));
+    }
+    // The run failed on the first copy, and ends as a failed run.
+    EXPECT_EQ(f.Memo->PaneText(), QStringLiteral("error text"));
+    expectFailedRunClosedWithLog(run, f, QStringLiteral("Given up"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, UsbGivenUpCopyRun,
+                         ::testing::Values(GiveUp::Removal, GiveUp::FailedIdentification),
+                         [](const auto &info) {
+                             return std::string(info.param == GiveUp::Removal ? "removal" : "failedIdentification");
+                         });
+
+TEST(UsbRun, folderWithoutEnd_failsItsStatementAndTheRunGoesOn)
+{
+    UsbRun run("Title: Endless\n"
+               "MsgTime: 0.2\n"
+               "CopyFile: #:\\DataFiles\\*.rec to C:\\Saved\\\n"
+               "MkDir: \\ProgramFiles\\After\\\n");
+    run.folder.writeFile(QStringLiteral("Recorder/DataFiles/one.rec"), "recording");
+    run.folder.makeDir(QStringLiteral("Recorder/ProgramFiles"));
+    run.folder.makeDir(QStringLiteral("C:/Saved"));
+    // The recorder sends the folder's entries again and again and never its end.
+    run.recorder.setListingLength("\\DataFiles", -1);
+    chooseLink(*run.user, 0);
+    run.user->closeWhenFinished(testsupport::ScriptedUser::CloseWay::CloseBox);
+    TMainForm &f = run.start();
+    ASSERT_TRUE(run.waitFinished(60000));
+    const QStringList log = run.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("Error: Unable to locate any files satisfying \"#:\\DataFiles\\*.rec\"")))
+        << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(run.folder.exists(QStringLiteral("C:/Saved/one.rec")));
+    EXPECT_TRUE(QFileInfo(run.disk(QStringLiteral("ProgramFiles/After"))).isDir());
+    expectFailedRunClosedWithLog(run, f, QStringLiteral("Endless"));
+}
+
+TEST(UsbRun, namesGoAsWindows1252_andNamesWithoutAFormFailTheirStatements)
+{
+    // A UTF-8 script naming files with and without a Windows-1252 form.
+    UsbRun run(QStringLiteral("Title: Code page\n"
+                              "MsgTime: 0.2\n"
+                              "CopyFile: Gr\u00fc\u00dfe \u20ac.tap to \\ProgramFiles\\\n"
+                              "MkDir: \\ProgramFiles\\Bob\u2019s\\\n"
+                              "CopyFile: \u4e2d.tap to \\ProgramFiles\\\n"
+                              "MkDir: \\ProgramFiles\\\u03a9\\\n"
+                              "FileConditional: #:\\ProgramFiles\\Gr\u00fc\u00dfe \u20ac.tap\n"
+                              "ShowMessage: found on the recorder\n"
+                              "EndCondition:\n"
+                              "CopyFile: #:\\ProgramFiles\\G*.tap to C:\\Saved\\\n")
+                   .toUtf8());
+    run.folder.writeFile(QStringLiteral("Source/Gr\u00fc\u00dfe \u20ac.tap"), "gruss");
+    run.folder.writeFile(QStringLiteral("Source/\u4e2d.tap"), "zhong");
+    run.folder.makeDir(QStringLiteral("Recorder/ProgramFiles"));
+    run.folder.makeDir(QStringLiteral("C:/Saved"));
+    chooseLink(*run.user, 0);
+    run.user->closeWhenFinished(testsupport::ScriptedUser::CloseWay::CloseBox);
+    TMainForm &f = run.start();
+    ASSERT_TRUE(run.waitFinished(60000));
+    const QStringList log = run.log();
+    const QString gruss = QStringLiteral("Gr\u00fc\u00dfe \u20ac.tap");
+    EXPECT_TRUE(log.contains(QStringLiteral("Successfully copied \"%1\" to \"#:\\ProgramFiles\\%1\"").arg(gruss)))
+        << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("found on the recorder")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Error: Failed to copy \"\u4e2d.tap\" to \"#:\\ProgramFiles\\\u4e2d.tap\"")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Error: Failed to make directory \"#:\\ProgramFiles\\\u03a9\"")));
+    // On the recorder's disk folder the names are the script's text; nothing took a '?'.
+    QStringList onRecorder = QDir(run.disk(QStringLiteral("ProgramFiles"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    onRecorder.sort();
+    EXPECT_EQ(onRecorder, QStringList({QStringLiteral("Bob\u2019s"), gruss}));
+    EXPECT_EQ(run.folder.readFile(QStringLiteral("C:/Saved/") + gruss), QByteArray("gruss"));
+    expectFailedRunClosedWithLog(run, f, QStringLiteral("Code page"));
 }

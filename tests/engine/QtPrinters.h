@@ -1,10 +1,25 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
+#include <QStringList>
 #include <ostream>
+#include <string>
 
 // Readable failure output for Qt texts (found by argument-dependent lookup).
 inline void PrintTo(const QString &text, std::ostream *os)
 {
     *os << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QColor &colour, std::ostream *os)
+{
+    *os << colour.name().toStdString();
+}
+
+// The lines one to a row. Compared as std::string they give a readable diff in
+// a failure, whichever printer of QString the linker kept.
+inline std::string Lines(const QStringList &lines)
+{
+    return lines.join(QLatin1Char('\n')).toStdString();
 }

@@ -12,15 +12,11 @@ QString s(const char *utf8) {
     return QString::fromUtf8(utf8);
 }
 
-TEST(ToPcPath, turnsBackslashesIntoSlashes) {
-    EXPECT_EQ(ToPcPath(s("C:\\a\\b/c")), s("C:/a/b/c"));
-}
-
 struct ResolveCase {
     const char *name;
     const char *path;
     bool isDestination;
-    bool withFolders;     // "Source" and "Destination" beside the installer
+    const char *folders;  // the folders beside the installer, as spelt on the disk
     const char *expected; // "@" stands for the installer's folder
 };
 
@@ -28,16 +24,16 @@ void PrintTo(const ResolveCase &c, std::ostream *os) {
     *os << c.name;
 }
 
+const char *const kBoth = "Source,Destination";
+
 class ResolvePathTable : public testing::TestWithParam<ResolveCase> {};
 
 TEST_P(ResolvePathTable, completesThePath) {
     const ResolveCase &c = GetParam();
     QTemporaryDir dir;
     const QString appDir = dir.path() + u'/';
-    if (c.withFolders) {
-        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Source")));
-        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Destination")));
-    }
+    for (const QString &folder : s(c.folders).split(u',', Qt::SkipEmptyParts))
+        ASSERT_TRUE(QDir(dir.path()).mkdir(folder));
     const QString expected = s(c.expected).replace(u'@', appDir);
     EXPECT_EQ(ResolvePath(s(c.path), c.isDestination, appDir), expected);
 }
@@ -45,22 +41,27 @@ TEST_P(ResolvePathTable, completesThePath) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResolvePathTable,
     testing::Values(
-        ResolveCase{"bareSourceInSource", "x.tap", false, true, "@Source/x.tap"},
-        ResolveCase{"bareSourceWithoutSource", "x.tap", false, false, "@x.tap"},
-        ResolveCase{"bareDestinationInDestination", " x.tap\t", true, true, "@Destination/x.tap"},
-        ResolveCase{"bareDestinationWithoutDestination", "x.tap", true, false, "@x.tap"},
-        ResolveCase{"bareNameWithWildcard", "*.tap", false, true, "@Source/*.tap"},
-        ResolveCase{"recorderDestinationGetsPrefix", "\\ProgramFiles", true, true,
+        ResolveCase{"bareSourceInSource", "x.tap", false, kBoth, "@Source/x.tap"},
+        ResolveCase{"bareSourceWithoutSource", "x.tap", false, "", "@x.tap"},
+        ResolveCase{"bareDestinationInDestination", " x.tap\t", true, kBoth, "@Destination/x.tap"},
+        ResolveCase{"bareDestinationWithoutDestination", "x.tap", true, "", "@x.tap"},
+        // The folders are found in any letter case; the completed path keeps the
+        // script's spelling, which the file system look-up then finds.
+        ResolveCase{"bareSourceInLowerCaseSource", "x.tap", false, "source", "@Source/x.tap"},
+        ResolveCase{"bareDestinationInUpperCaseDestination", "x.tap", true, "DESTINATION",
+                    "@Destination/x.tap"},
+        ResolveCase{"bareNameWithWildcard", "*.tap", false, kBoth, "@Source/*.tap"},
+        ResolveCase{"recorderDestinationGetsPrefix", "\\ProgramFiles", true, kBoth,
                     "#:\\ProgramFiles"},
-        ResolveCase{"prefixedDestinationUnchanged", "#:\\ProgramFiles", true, true,
+        ResolveCase{"prefixedDestinationUnchanged", "#:\\ProgramFiles", true, kBoth,
                     "#:\\ProgramFiles"},
-        ResolveCase{"driveLetterDestinationUnchanged", "C:\\Windows", true, true, "C:\\Windows"},
-        ResolveCase{"slashDestinationGoesToTheRecorder", "/tmp/x", true, false, "#:/tmp/x"},
-        ResolveCase{"sourceWithFolderUnchanged", " \\ProgramFiles\\x.tap ", false, true,
+        ResolveCase{"driveLetterDestinationUnchanged", "C:\\Windows", true, kBoth, "C:\\Windows"},
+        ResolveCase{"slashDestinationGoesToTheRecorder", "/tmp/x", true, "", "#:/tmp/x"},
+        ResolveCase{"sourceWithFolderUnchanged", " \\ProgramFiles\\x.tap ", false, kBoth,
                     "\\ProgramFiles\\x.tap"},
-        ResolveCase{"recorderSourceUnchanged", "#:\\a\\b.tap", false, true, "#:\\a\\b.tap"},
-        ResolveCase{"prefixWithoutSeparatorIsABareName", "#:x.tap", true, false, "@#:x.tap"},
-        ResolveCase{"emptyIsABareName", "  ", true, true, "@Destination/"}));
+        ResolveCase{"recorderSourceUnchanged", "#:\\a\\b.tap", false, kBoth, "#:\\a\\b.tap"},
+        ResolveCase{"prefixWithoutSeparatorIsABareName", "#:x.tap", true, "", "@#:x.tap"},
+        ResolveCase{"emptyIsABareName", "  ", true, kBoth, "@Destination/"}));
 
 TEST(ResolvePath, aFileNamedSourceIsNoFolder) {
     QTemporaryDir dir;
@@ -125,55 +126,48 @@ INSTANTIATE_TEST_SUITE_P(
                      false},
         ArgumentCase{"empty", QString(), QString(), QString(), false, false}));
 
-struct RequestCase {
+struct TargetCase {
     const char *name;
-    QString request;
     QString source;
-    QString sourceName;
     QString destination;
+    QString sourceName;
+    QString completedDestination;
     QString destinationFolder;
 };
 
-void PrintTo(const RequestCase &c, std::ostream *os) {
+void PrintTo(const TargetCase &c, std::ostream *os) {
     *os << c.name;
 }
 
-class SplitCopyRequestTable : public testing::TestWithParam<RequestCase> {};
+class SplitCopyTargetTable : public testing::TestWithParam<TargetCase> {};
 
-TEST_P(SplitCopyRequestTable, givesTheCopysParts) {
-    const RequestCase &c = GetParam();
-    const CopyTarget target = SplitCopyRequest(c.request);
+TEST_P(SplitCopyTargetTable, givesTheCopysParts) {
+    const TargetCase &c = GetParam();
+    const CopyTarget target = SplitCopyTarget(c.source, c.destination);
     EXPECT_EQ(target.source, c.source);
     EXPECT_EQ(target.sourceName, c.sourceName);
-    EXPECT_EQ(target.destination, c.destination);
+    EXPECT_EQ(target.destination, c.completedDestination);
     EXPECT_EQ(target.destinationFolder, c.destinationFolder);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SplitCopyRequestTable,
-    testing::Values(RequestCase{"intoARecorderFolder",
-                                s("/inst/Source/x.tap to #:\\ProgramFiles\\Auto Start\\"),
-                                s("/inst/Source/x.tap"), s("x.tap"),
-                                s("#:\\ProgramFiles\\Auto Start\\x.tap"),
-                                s("#:\\ProgramFiles\\Auto Start")},
-                    RequestCase{"recorderRootFolder", s("#:\\ProgramFiles\\x.tap to #:\\name.tap"),
-                                s("#:\\ProgramFiles\\x.tap"), s("x.tap"), s("#:\\name.tap"),
-                                s("#:")},
-                    RequestCase{"pcFolderWithSlash", s("  /a/b.tap to /c/d/ "), s("/a/b.tap"),
-                                s("b.tap"), s("/c/d/b.tap"), s("/c/d")},
-                    RequestCase{"pcSplitsAtBackslashToo", s("C:\\src/a\\b.tap to C:\\x\\y.tap"),
-                                s("C:\\src/a\\b.tap"), s("b.tap"), s("C:\\x\\y.tap"), s("C:\\x")},
-                    RequestCase{"recorderSplitsAtBackslashOnly", s("#:\\dir/f.tap to #:/a/b"),
-                                s("#:\\dir/f.tap"), s("dir/f.tap"), s("#:/a/b"), QString()},
-                    RequestCase{"noSeparatorAtAll", s("#:x.tap to #:y.tap"), s("#:x.tap"),
-                                s("#:x.tap"), s("#:y.tap"), QString()},
-                    RequestCase{"noSeparatorFolderGetsTheName", s("x.tap to #:"), s("x.tap"),
-                                s("x.tap"), s("#:"), QString()},
-                    RequestCase{"withoutTo", s("no separator"), QString(), QString(),
-                                s("separator"), QString()},
-                    RequestCase{"destinationCutAt100", s("/a/x to #:\\") + hundredX, s("/a/x"),
-                                s("x"), s("#:\\") + QString(97, u'x'), s("#:")},
-                    RequestCase{"empty", QString(), QString(), QString(), QString(), QString()}));
+    Cases, SplitCopyTargetTable,
+    testing::Values(TargetCase{"intoARecorderFolder", s("/inst/Source/x.tap"),
+                               s("#:\\ProgramFiles\\Auto Start\\"), s("x.tap"),
+                               s("#:\\ProgramFiles\\Auto Start\\x.tap"),
+                               s("#:\\ProgramFiles\\Auto Start")},
+                    TargetCase{"recorderRootFolder", s("#:\\ProgramFiles\\x.tap"),
+                               s("#:\\name.tap"), s("x.tap"), s("#:\\name.tap"), s("#:")},
+                    TargetCase{"pcFolderWithSlash", s("/a/b.tap"), s("/c/d/"), s("b.tap"),
+                               s("/c/d/b.tap"), s("/c/d")},
+                    TargetCase{"pcSplitsAtBackslashToo", s("C:\\src/a\\b.tap"),
+                               s("C:\\x\\y.tap"), s("b.tap"), s("C:\\x\\y.tap"),
+                               s("C:\\x")},
+                    TargetCase{"recorderSplitsAtBackslashOnly", s("#:\\dir/f.tap"), s("#:/a/b"),
+                               s("dir/f.tap"), s("#:/a/b"), QString()},
+                    TargetCase{"noSeparatorAtAll", s("#:x.tap"), s("#:y.tap"), s("#:x.tap"),
+                               s("#:y.tap"), QString()},
+                    TargetCase{"empty", QString(), QString(), QString(), QString(), QString()}));
 
 TEST(SplitCopyTarget, keepsPartsThatHoldToAndLongPaths) {
     const QString folder = s("/home/go to/") + hundredX;

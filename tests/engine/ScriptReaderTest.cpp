@@ -1,8 +1,11 @@
 #include "engine/MainForm.h"
 #include "engine/RichEditWithLinks.h"
+#include "tests/engine/QtPrinters.h"
 #include "tests/support/InstallerRun.h"
 
 #include <QFrame>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -240,3 +243,197 @@ TEST_F(ScriptReader, oddFiles_neverFaultOrLoseALine)
     EXPECT_FALSE(read(binary));
     EXPECT_GT(form->state().LineCount, 0);
 }
+
+namespace {
+
+// The controls the settings lines style, as a user sees them.
+enum class Control { Title, DemoLabel, ProgressLine, HelpLine, Memo };
+const Control kControls[] = {Control::Title, Control::DemoLabel, Control::ProgressLine,
+                             Control::HelpLine, Control::Memo};
+
+const char *controlName(Control c)
+{
+    switch (c) {
+    case Control::Title: return "Title";
+    case Control::DemoLabel: return "DemoLabel";
+    case Control::ProgressLine: return "ProgressLabel1";
+    case Control::HelpLine: return "HelpLabel";
+    case Control::Memo: return "Memo";
+    }
+    return "";
+}
+
+// What a control shows: its background, the colour its text is drawn in and
+// the pixel size of its font.
+struct Look {
+    QColor background;
+    QColor text;
+    int fontPixels;
+    bool operator==(const Look &) const = default;
+};
+
+void PrintTo(const Look &l, std::ostream *os)
+{
+    *os << "background " << l.background.name().toStdString() << ", text "
+        << l.text.name().toStdString() << ", font " << l.fontPixels << " px";
+}
+
+// The most frequent colour of the picture is its background; the most
+// frequent one among the rest is the text's (glyph edges blend the two).
+Look lookOf(QWidget *widget, QWidget *drawn)
+{
+    const QImage image = drawn->grab().toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0, text = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.key() != background && it.value() > most) {
+            most = it.value();
+            text = it.key();
+        }
+    return {QColor(background), QColor(text), widget->font().pixelSize()};
+}
+
+enum class Aspect { Text, Background, Font };
+
+// A settings line and the controls it styles.
+struct StylingCase {
+    const char *keyword;
+    Aspect aspect;
+    std::vector<Control> styled;
+};
+
+void PrintTo(const StylingCase &c, std::ostream *os) { *os << c.keyword; }
+
+// A value after the keyword and what the styled controls show then; for a
+// font size 0 means the line is refused and the size stays.
+struct Value {
+    const char *text;
+    QColor colour;
+    int fontPixels;
+};
+
+const QColor kBlack(0, 0, 0);
+const Value kColourValues[] = {
+    {"200,30,90)", QColor(200, 30, 90), 0},
+    {"1-2,0,0)", kBlack, 0},                    // passes the character test, reads as no number
+    {"255,128,255)", QColor(255, 128, 255), 0}, // the whole 12-character window
+    {"200, 30, 90)", kBlack, 0},                // a blank inside a part
+    {"200,30,90)", QColor(200, 30, 90), 0},
+    {"255,0,0", kBlack, 0},                     // no closing bracket
+};
+const Value kSizeValues[] = {
+    {" 14", {}, 19},                      // points
+    {"+9", {}, 12},
+    {"          20", {}, 27},             // 12 characters: all of them read
+    {"           20", {}, 3},             // 13 characters: the window ends after the '2'
+    {" 100", {}, 0},                      // three characters
+    {" -", {}, 0},                        // a sign alone
+    {" 1.5", {}, 0},
+    {" ab", {}, 0},
+    {"", {}, 0},
+};
+
+} // namespace
+
+// Each control shows a sample text the way the run shows it: the progress
+// line a message, the help line a help text, the message pane a result text.
+class Styling : public ScriptReader, public ::testing::WithParamInterface<StylingCase> {
+protected:
+    Look look(Control c)
+    {
+        const QString sample = QStringLiteral("Sample \u2588\u2588\u2588\u2588");
+        switch (c) {
+        case Control::Title: return lookOf(form->Title, form->Title);
+        case Control::DemoLabel: return lookOf(form->DemoLabel, form->DemoLabel);
+        case Control::ProgressLine:
+            form->ShowProgressMessage(sample, -1);
+            return lookOf(form->ProgressLabel1, form->ProgressLabel1->viewport());
+        case Control::HelpLine:
+            form->ShowHelp(sample);
+            return lookOf(form->HelpLabel, form->HelpLabel->viewport());
+        case Control::Memo:
+            run.folder.writeText(QStringLiteral("Sample.txt"), sample);
+            form->ShowTextFile(QStringLiteral("Sample.txt"));
+            return lookOf(form->Memo, form->Memo->viewport());
+        }
+        return {};
+    }
+};
+
+
+TEST_P(Styling, keywordStylesItsControlsOnly)
+{
+    const StylingCase &c = GetParam();
+    QHash<Control, Look> before;
+    for (Control control : kControls)
+        before[control] = look(control);
+    const bool colour = c.aspect != Aspect::Font;
+    const auto isStyled = [&c](Control control) {
+        return std::find(c.styled.begin(), c.styled.end(), control) != c.styled.end();
+    };
+
+    int fontNow = 0; // the styled controls' size once the last accepted line set it
+    bool first = true;
+    for (const Value &v : colour ? std::vector<Value>(std::begin(kColourValues), std::end(kColourValues))
+                                 : std::vector<Value>(std::begin(kSizeValues), std::end(kSizeValues))) {
+        reset();
+        const QString line = QString::fromLatin1(c.keyword) + QString::fromLatin1(v.text);
+        const bool accepted = colour || v.fontPixels != 0;
+        EXPECT_EQ(read(line.toUtf8() + "\n"), accepted) << line.toStdString();
+        // A colour line is always a settings line; a refused size goes the statement way.
+        EXPECT_EQ(stored(), accepted ? QStringList() : QStringList{line}) << line.toStdString();
+        EXPECT_EQ(newLog().contains(error(line)), !accepted) << line.toStdString();
+        if (v.fontPixels != 0)
+            fontNow = v.fontPixels;
+        for (Control control : kControls) {
+            const Look now = look(control);
+            if (!isStyled(control)) {
+                if (first) {
+                    EXPECT_EQ(now, before[control]) << line.toStdString() << " restyled " << controlName(control);
+                }
+                continue;
+            }
+            switch (c.aspect) {
+            case Aspect::Text:
+                EXPECT_EQ(now.text, v.colour) << line.toStdString() << " on " << controlName(control);
+                break;
+            case Aspect::Background:
+                EXPECT_EQ(now.background, v.colour) << line.toStdString() << " on " << controlName(control);
+                break;
+            case Aspect::Font:
+                EXPECT_EQ(now.fontPixels, fontNow ? fontNow : before[control].fontPixels)
+                    << line.toStdString() << " on " << controlName(control);
+                break;
+            }
+        }
+        first = false;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TenKeywords, Styling,
+    ::testing::Values(
+        StylingCase{"TitleBgd=RGB(", Aspect::Background, {Control::Title, Control::DemoLabel}},
+        StylingCase{"ProgressText=RGB(", Aspect::Text, {Control::ProgressLine, Control::HelpLine}},
+        StylingCase{"ProgressBgd=RGB(", Aspect::Background, {Control::ProgressLine, Control::HelpLine}},
+        StylingCase{"ProgressFontSize:", Aspect::Font, {Control::ProgressLine}},
+        StylingCase{"HelpFontSize:", Aspect::Font, {Control::HelpLine, Control::Memo}},
+        StylingCase{"HelpText=RGB(", Aspect::Text, {Control::HelpLine, Control::Memo}},
+        StylingCase{"HelpBgd=RGB(", Aspect::Background, {Control::HelpLine, Control::Memo}},
+        StylingCase{"MessageText=RGB(", Aspect::Text, {Control::Memo}},
+        StylingCase{"MessageBgd=RGB(", Aspect::Background, {Control::Memo}},
+        StylingCase{"MessageFontSize:", Aspect::Font, {Control::Memo}}),
+    [](const auto &info) {
+        std::string name = info.param.keyword;
+        return name.substr(0, name.find_first_of("=:"));
+    });

@@ -86,11 +86,11 @@ TEST_F(SettingsTest, noFile_keepsTheInitialValues_andTheWriteStoresAllThirteenKe
                            QStringLiteral("[FTP Settings]"),
                            QStringLiteral("IP Field 1=192"),
                            QStringLiteral("IP Field 2=168"),
-                           QStringLiteral("IP Field 3=  1"),
-                           QStringLiteral("IP Field 4= 77"),
+                           QStringLiteral("IP Field 3=\"  1\""),
+                           QStringLiteral("IP Field 4=\" 77\""),
                            QStringLiteral("Server Name=Toppy"),
                            QStringLiteral("IDType=0"),
-                           QStringLiteral("Port=  21"),
+                           QStringLiteral("Port=\"  21\""),
                            QStringLiteral("Username=anonymous"),
                            QStringLiteral("Password=<sealed>"),
                            QString(),
@@ -166,7 +166,8 @@ TEST_F(SettingsTest, idType_isAppliedAfterTheFields) {
 }
 
 TEST_F(SettingsTest, clearPassword_isTakenAsItStands_andSealedAtTheNextWrite) {
-    writeIni("[FTP Settings]\r\nPassword=  clear pw \r\n");
+    // Blanks at the ends of a value stay only inside quotes.
+    writeIni("[FTP Settings]\r\nPassword = \"  clear pw \"\r\n");
     form->ReadSettings();
     EXPECT_EQ(form->Password->text(), QStringLiteral("  clear pw "));
     form->WriteSettings();
@@ -284,6 +285,37 @@ TEST_F(SettingsTest, userEditedFile_isFoundInAnyLetterCase_andKeptAroundTheSetti
                                    "NoConfigScreens=0\n"));
 }
 
+// Values typed by hand with blanks and quotes read as the profile functions
+// read them; a value that did not change keeps its line as it was typed, and
+// one that does not fit its field is named in the log.
+TEST_F(SettingsTest, handEditedValues_readWithoutBlanksAndQuotes_andUnchangedLinesStay) {
+    const QByteArray kept = "Port = 2121\r\n"
+                            "Server Name = \"my box\"\r\n"
+                            "Username = 'me'\r\n"
+                            "IP Field 1 =\t10 \r\n"
+                            "IP Field 2 = \" 1\"\r\n"
+                            "IDType = \"1\"\r\n";
+    // Too long once its quotes are gone, and a text the field refuses.
+    writeIni("[FTP Settings]\r\n" + kept + "IP Field 3 = \" 123\"\r\nIP Field 4 = 'a.b'\r\n");
+    form->ReadSettings();
+    EXPECT_EQ(form->port->text(), QStringLiteral("2121"));
+    EXPECT_EQ(form->ServerName->text(), QStringLiteral("my box"));
+    EXPECT_EQ(form->UserName->text(), QStringLiteral("me"));
+    EXPECT_EQ(form->IPA1->text(), QStringLiteral("10"));
+    EXPECT_EQ(form->IPA2->text(), QStringLiteral(" 1"));
+    EXPECT_EQ(form->ServerIDSeln->itemIndex(), 1);
+    const QString file = run.folder.filePath(IniName);
+    for (const char *key : {"IP Field 3", "IP Field 4"})
+        EXPECT_EQ(run.log().filter(QStringLiteral("does not fit its field")).filter(QLatin1String(key)).size(), 1)
+            << key;
+    EXPECT_TRUE(run.log().contains(QStringLiteral("Error: Value \" 123\" of \"IP Field 3\" in settings "
+                                                  "file \"") +
+                                   file + QStringLiteral("\" does not fit its field")));
+
+    form->WriteSettings();
+    EXPECT_TRUE(readIni().startsWith("[FTP Settings]\r\n" + kept)) << readIni().toStdString();
+}
+
 TEST_F(SettingsTest, garbageFile_readsAsDefaults_andIsRewrittenWithTheSettings) {
     const QByteArray garbage = testsupport::randomBytes(128 * 1024, 115);
     writeIni(garbage);
@@ -366,16 +398,24 @@ TEST(SettingsRunTest, screensSwitchedOff_theStoredSettingsServe_andTheFileIsLeft
     EXPECT_EQ(run.folder.readFile(IniName), file);
 }
 
-TEST(SettingsRunTest, refusedWrite_reachesTheErrorReport_andEndsTheSequence) {
+TEST(SettingsRunTest, refusedWrite_reachesTheErrorReport_andEndsTheRunAsFailed) {
     platform::ErrorReport::clearRecorded();
     SettingsRun run;
     run.folder.makeDir(IniName);
     TMainForm &f = run.start();
-    ASSERT_TRUE(testsupport::runUntil([] { return !platform::ErrorReport::recorded().isEmpty(); }));
+    ASSERT_TRUE(run.waitFinished());
+    ASSERT_EQ(platform::ErrorReport::recorded().size(), 1);
     const QString report = platform::ErrorReport::recorded().first();
     EXPECT_TRUE(
         report.startsWith(QStringLiteral("Unable to write to ") + run.folder.filePath(IniName)))
         << report.toStdString();
-    EXPECT_TRUE(f.CloseButton->isHidden());
-    EXPECT_FALSE(f.installSequenceDone());
+    // The run ends there, as failed, with its log.
+    const QStringList log = run.log();
+    EXPECT_EQ(log.mid(log.indexOf(report)),
+              QStringList({report, QStringLiteral("Sorry - not completed satisfactorily")}));
+    EXPECT_FALSE(log.contains(QStringLiteral("hi")));
+    EXPECT_TRUE(f.state().InstallFailed);
+    EXPECT_FALSE(f.CloseButton->isHidden());
+    EXPECT_TRUE(f.close());
+    EXPECT_TRUE(run.logFile().contains(report));
 }

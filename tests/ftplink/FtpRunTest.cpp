@@ -57,10 +57,12 @@ struct FtpInstallerRun : InstallerRun {
     std::string shownLog() const { return log().join(QLatin1Char('\n')).toStdString(); }
 };
 
-// What the user meets at the end: the result in the log, no error report, the
-// Close button on top, and the log file once the close box is clicked.
+// What the user meets at the end: the result in the log, the error reports
+// expected and no other, the Close button on top, and the log file once the
+// close box is clicked.
 void expectEndedRun(InstallerRun &run, bool failed, const QStringList &lines,
-                    const QString &title = QStringLiteral("Unknown TAP")) {
+                    const QString &title = QStringLiteral("Unknown TAP"),
+                    const QStringList &reports = {}) {
     TMainForm &f = *run.form;
     const QStringList log = run.log();
     const std::string shown = log.join(QLatin1Char('\n')).toStdString();
@@ -70,7 +72,7 @@ void expectEndedRun(InstallerRun &run, bool failed, const QStringList &lines,
         << shown;
     for (const QString &line : lines)
         EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\nin\n" << shown;
-    EXPECT_EQ(platform::ErrorReport::recorded(), QStringList());
+    EXPECT_EQ(platform::ErrorReport::recorded(), reports);
     ASSERT_FALSE(f.CloseButton->isHidden());
     const QPoint middle = f.CloseButton->mapTo(&f, f.CloseButton->rect().center());
     EXPECT_EQ(f.childAt(middle), f.CloseButton);
@@ -229,21 +231,17 @@ TEST(FtpRun, hostNameWithASilentFirstAddress_logsOnAtTheNext) {
 }
 
 // With the password "p", a server's error text keeps every "p" of its own:
-// the text of the error report is the server's reply as it came.
+// the run ends as failed with the server's reply as it came.
 TEST(FtpRun, unreadableFolderWithAOneLetterPassword_reportsTheServersTextUnchanged) {
     FaultyPyFtpdServer server(QStringLiteral("pwd-451"), QStringLiteral("p"));
     std::string why;
     if (!startWithFolders(server, {QStringLiteral("/ProgramFiles/Locked")}, why))
         GTEST_SKIP() << why;
     FtpInstallerRun run("MsgTime: 0\nMkDir: \\ProgramFiles\\Locked\\New\\\n", 20.0, server);
-    platform::ErrorReport::clearRecorded();
-    run.start();
-    ASSERT_TRUE(
-        testsupport::runUntil([] { return !platform::ErrorReport::recorded().isEmpty(); }, 60000))
-        << run.shownLog();
-    EXPECT_EQ(platform::ErrorReport::recorded(),
-              QStringList({QStringLiteral("451 Local error in processing\r\n")}));
-    EXPECT_TRUE(run.log().contains(QStringLiteral("Communicating with Toppy OK")));
+    ASSERT_TRUE(run.runToItsEnd()) << run.shownLog();
+    const QString reply = QStringLiteral("451 Local error in processing");
+    expectEndedRun(run, true, {QStringLiteral("Communicating with Toppy OK"), reply},
+                   QStringLiteral("Unknown TAP"), {reply});
 }
 
 // vsftpd keeps the bytes of names as they came: the recorder's disk holds

@@ -1,6 +1,9 @@
-// The copy statement's argument and request splitting, and path completion,
-// on arbitrary text: parts stay within their limits and come from the text.
+// The copy statement's argument splitting, the parts of one copy, path
+// completion and PC masks, on arbitrary text: parts stay within their limits
+// and come from the text.
 #include "engine/ScriptPaths.h"
+#include "platform/core/PcMask.h"
+#include "platform/core/PcPath.h"
 #include "tests/fuzz/FuzzInput.h"
 
 namespace {
@@ -9,7 +12,7 @@ bool isTrimmed(const QString &text) {
     return text.isEmpty() || (text.front().unicode() > 32 && text.back().unicode() > 32);
 }
 
-void checkArgument(const QString &argument) {
+CopyArguments checkArgument(const QString &argument) {
     const CopyArguments parts = SplitCopyArgument(argument);
     FUZZ_CHECK(parts.destination.size() <= 100);
     FUZZ_CHECK(isTrimmed(parts.source) && isTrimmed(parts.destination));
@@ -17,12 +20,16 @@ void checkArgument(const QString &argument) {
         FUZZ_CHECK(argument.indexOf(QStringLiteral(":NoOverwrite")) > 0);
     if (parts.hasWildcards)
         FUZZ_CHECK(argument.contains(u'*') || argument.contains(u'?'));
+    return parts;
 }
 
-void checkRequest(const QString &request) {
-    const CopyTarget target = SplitCopyRequest(request);
+// The parts of one copy as the statement takes them apart, from the
+// argument's source and destination.
+void checkTarget(const CopyArguments &parts) {
+    const CopyTarget target = SplitCopyTarget(parts.source, parts.destination);
+    FUZZ_CHECK(target.source == parts.source);
     FUZZ_CHECK(target.source.endsWith(target.sourceName));
-    FUZZ_CHECK(target.destination.size() <= 100 + target.sourceName.size());
+    FUZZ_CHECK(target.destination.startsWith(parts.destination));
     FUZZ_CHECK(target.destination.startsWith(target.destinationFolder));
     FUZZ_CHECK(target.destinationFolder.size() < target.destination.size() ||
                target.destination.isEmpty());
@@ -38,16 +45,22 @@ void checkResolve(const QString &path) {
         const QString resolved = ResolvePath(path, isDestination, appDir);
         FUZZ_CHECK(resolved.startsWith(appDir) || resolved.startsWith(QStringLiteral("#:")) ||
                    (resolved.size() >= 2 && resolved.at(1) == u':') || !isDestination);
-        FUZZ_CHECK(!ToPcPath(resolved).contains(u'\\'));
+        FUZZ_CHECK(!platform::toPcPath(resolved).contains(u'\\'));
     }
+}
+
+// A PC wildcard source's mask: every name matches "*.*" and itself.
+void checkMask(const QString &name) {
+    FUZZ_CHECK(platform::matchesPcMask(name, QStringLiteral("*.*")));
+    FUZZ_CHECK(platform::matchesPcMask(name, name));
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QString text = fuzz::textFrom(data, size);
-    checkArgument(text);
-    checkRequest(text);
+    checkTarget(checkArgument(text));
     checkResolve(text);
+    checkMask(text);
     return 0;
 }

@@ -57,7 +57,8 @@ TEST_F(IniFileTest, missingFile_readsDefaults_andSaveCreatesIt) {
     ini.writeString(QStringLiteral("Intro"), QStringLiteral("Aim"), QStringLiteral("  1"));
     ini.writeBool(QStringLiteral("Application Settings"), QStringLiteral("NoConfigScreens"), false);
     ini.save();
-    EXPECT_EQ(read(), QByteArray("[Intro]\r\nStored: =now\r\nAim=  1\r\n\r\n"
+    // A value with blanks at its ends is quoted, so that it reads back whole.
+    EXPECT_EQ(read(), QByteArray("[Intro]\r\nStored: =now\r\nAim=\"  1\"\r\n\r\n"
                                  "[Comms Settings]\r\nMode=-1\r\n\r\n"
                                  "[Application Settings]\r\nNoConfigScreens=0\r\n"));
 
@@ -97,14 +98,14 @@ TEST_F(IniFileTest, write_keepsEveryOtherLineByteForByte) {
                                  "stray=before any section\r\n"
                                  "\r\n"
                                  "[Comms Settings]  ; trailing words\r\n"
-                                 "  mode  =2\r\n"
+                                 "  mode  =  2\r\n"
                                  "garbage line without equals\r\n"
                                  "Other = x=y \r\n"
                                  "Added=a\r\n"
                                  "\r\n"
                                  "; about the next section\r\n"
                                  "[ftp settings]\n"
-                                 "Port=2121\n"
+                                 "Port=  2121\n"
                                  "\tUsername\t=anonymous\r\n"
                                  "\r\n"
                                  "[Last]\r\n"
@@ -115,12 +116,12 @@ TEST_F(IniFileTest, write_keepsEveryOtherLineByteForByte) {
                                  "x=\xc3\xa9\r\n"));
 }
 
-TEST_F(IniFileTest, namesMatchWithoutCaseOrBlanks_valuesAreTakenAsTheyStand) {
+TEST_F(IniFileTest, namesMatchWithoutCaseOrBlanks) {
     write("[ FTP SETTINGS ]\nserver name= My Toppy \nidtype=1\nEmpty=\n"
           "IDType=0\n[ftp settings]\nLater=second section\n");
     const IniFile ini(path());
     const QString ftp = QStringLiteral("FTP Settings");
-    EXPECT_EQ(ini.readString(ftp, QStringLiteral("Server Name"), {}), QStringLiteral(" My Toppy "));
+    EXPECT_EQ(ini.readString(ftp, QStringLiteral("Server Name"), {}), QStringLiteral("My Toppy"));
     EXPECT_EQ(ini.readInteger(ftp, QStringLiteral("IDType"), 0), 1); // the first of two
     EXPECT_EQ(ini.readString(ftp, QStringLiteral("empty"), QStringLiteral("dflt")), QString());
     // Only the first of two equal sections counts.
@@ -137,7 +138,88 @@ TEST_F(IniFileTest, byteOrderMarkAndLoneCarriageReturns_areKept) {
     EXPECT_EQ(ini.readString(S, QStringLiteral("k"), {}), QStringLiteral("v"));
     ini.writeString(S, QStringLiteral("k2"), QStringLiteral("w"));
     ini.save();
-    EXPECT_EQ(read(), QByteArray("\xEF\xBB\xBF[S]\rk=v\rk2=w\r"));
+    EXPECT_EQ(read(), QByteArray("\xEF\xBB\xBF[S]\rk=v\rk2=w\r\n"));
+}
+
+// Added lines end as the file's own lines do, in CR LF or LF; a lone CR is
+// never taken up, and a file without line ends gets CR LF.
+TEST_F(IniFileTest, addedLines_takeTheFilesLineEnd_neverALoneCr) {
+    struct Case {
+        QByteArray before;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"[S]\nk=v\n", "[S]\nk=v\nk2=w\n"},   {"[S]\r\nk=v\r\n", "[S]\r\nk=v\r\nk2=w\r\n"},
+        {"[S]\rk=v\n", "[S]\rk=v\nk2=w\n"},   {"\r\r[S]\r\nk=v\n", "\r\r[S]\r\nk=v\nk2=w\r\n"},
+        {"[S]\rk=v", "[S]\rk=v\r\nk2=w\r\n"}, {"[S]", "[S]\r\nk2=w\r\n"},
+    };
+    for (const Case &c : cases) {
+        write(c.before);
+        IniFile ini(path());
+        ini.writeString(S, QStringLiteral("k2"), QStringLiteral("w"));
+        ini.save();
+        EXPECT_EQ(read(), c.after) << c.before.toStdString();
+    }
+}
+
+// Values as the profile functions read them: blanks around them dropped, then
+// one pair of matching enclosing quotes removed.
+TEST_F(IniFileTest, values_loseTheirBlanksAndOnePairOfMatchingQuotes) {
+    struct Case {
+        const char *stored; // the text after '='
+        const char *read;
+    };
+    const Case cases[] = {
+        {" 2121", "2121"},    {"\t2121 \t", "2121"},
+        {"\"2121\"", "2121"}, {" '2121' ", "2121"},
+        {"\" 21 \"", " 21 "}, {"\"\"2121\"\"", "\"2121\""},
+        {"'it''s'", "it''s"}, {"\"2121'", "\"2121'"},
+        {"'2121", "'2121"},   {"\"", "\""},
+        {"\"\"", ""},         {"a \"b\" c", "a \"b\" c"},
+        {"   ", ""},          {"\xc2\xa0x", "\xc2\xa0x"}, // a no-break space is no blank
+    };
+    QByteArray file = "[S]\r\n";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        file += "k" + QByteArray::number(qulonglong(i)) + "=" + cases[i].stored + "\r\n";
+    file += "Mode = \"2\"\r\n";
+    write(file);
+    const IniFile ini(path());
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(ini.readString(S, QStringLiteral("k%1").arg(i), {}),
+                  QString::fromUtf8(cases[i].read))
+            << "stored \"" << cases[i].stored << '"';
+    EXPECT_EQ(ini.readInteger(S, QStringLiteral("Mode"), 0), 2);
+}
+
+// A write keeps the line of a value that did not change, keeps the blanks
+// after '=' and the quotes of the old value, and quotes a value that would
+// not read back otherwise.
+TEST_F(IniFileTest, write_keepsTheHandEditedFormAndEveryValueReadsBack) {
+    struct Case {
+        const char *line;
+        const char *value;
+        const char *written;
+    };
+    const Case cases[] = {
+        {"Port = 2121 ", "2121", "Port = 2121 "},
+        {"Port = \"2121\"", "2121", "Port = \"2121\""},
+        {"Port = 2121", "21", "Port = 21"},
+        {"Username = 'bob'", "alice", "Username = 'alice'"},
+        {"Username=bob", " al ", "Username=\" al \""},
+        {"Username=bob", "\"x\"", "Username=\"\"x\"\""},
+        {"Username=bob", "'x\"", "Username='x\""},
+        {"Username=\"bob\"", "'x'", "Username=\"'x'\""},
+        {"Username=bob", "", "Username="},
+    };
+    for (const Case &c : cases) {
+        write(QByteArray("[S]\r\n") + c.line + "\r\n; end\r\n");
+        const QString key = QString::fromLatin1(c.line).section(u'=', 0, 0).trimmed();
+        IniFile ini(path());
+        ini.writeString(S, key, QString::fromUtf8(c.value));
+        ini.save();
+        EXPECT_EQ(read(), QByteArray("[S]\r\n") + c.written + "\r\n; end\r\n") << c.line;
+        EXPECT_EQ(IniFile(path()).readString(S, key, {}), QString::fromUtf8(c.value)) << c.line;
+    }
 }
 
 TEST_F(IniFileTest, readInteger_takesWholeNumbersOnly) {
@@ -250,8 +332,7 @@ TEST_F(IniFileTest, binaryFile_isReadWithoutHarm_andKeptBeforeTheNewSection) {
     const QByteArray after = read();
     EXPECT_TRUE(after.startsWith(garbage));
     EXPECT_TRUE(after.endsWith("[FTP Settings]\r\nPort=2121\r\n") ||
-                after.endsWith("[FTP Settings]\nPort=2121\n") ||
-                after.endsWith("[FTP Settings]\rPort=2121\r"));
+                after.endsWith("[FTP Settings]\nPort=2121\n"));
     EXPECT_EQ(
         IniFile(path()).readString(QStringLiteral("FTP Settings"), QStringLiteral("Port"), {}),
         QStringLiteral("2121"));

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-TEST(SharedLibrary, loadsByExactNameFromTheFolderOnly) {
+TEST(SharedLibrary, loadsByNameFromTheFolderOnly) {
     testsupport::TempInstallerFolder folder;
     ASSERT_TRUE(folder.copyFromBinDir(QStringLiteral("XP.DLL")));
     void *library = platform::loadLibrary(folder.path(), QStringLiteral("XP.DLL"));
@@ -14,11 +14,21 @@ TEST(SharedLibrary, loadsByExactNameFromTheFolderOnly) {
     EXPECT_EQ(platform::librarySymbol(library, "NoSuchEntry"), nullptr);
     platform::freeLibrary(library);
 
-    EXPECT_EQ(platform::loadLibrary(folder.path(), QStringLiteral("xp.dll")), nullptr);
     EXPECT_EQ(platform::loadLibrary(folder.path(), QStringLiteral("Vista.DLL")), nullptr);
     EXPECT_FALSE(platform::lastLibraryError().isEmpty());
     EXPECT_EQ(platform::librarySymbol(nullptr, "InitDevice"), nullptr);
     platform::freeLibrary(nullptr);
+}
+
+// As Windows finds it: a folder carried over may hold "xp.dll" or "Vista.dll".
+TEST(SharedLibrary, fileInOtherLetterCase_isLoaded) {
+    testsupport::TempInstallerFolder folder;
+    ASSERT_TRUE(folder.copyFromBinDir(QStringLiteral("Vista.DLL"), QStringLiteral("vista.dll")));
+    void *library = platform::loadLibrary(folder.path(), QStringLiteral("Vista.DLL"));
+    ASSERT_NE(library, nullptr);
+    EXPECT_NE(platform::librarySymbol(library, "InitDevice"), nullptr);
+    platform::freeLibrary(library);
+    EXPECT_EQ(platform::loadLibrary(folder.path(), QStringLiteral("XP.DLL")), nullptr);
 }
 
 TEST(SharedLibrary, aFileThatIsNoLibrary_doesNotLoad) {

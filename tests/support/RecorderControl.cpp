@@ -27,6 +27,11 @@ bool RecorderControl::bind(void *library) {
     ok &= bindOne(library, setEntriesPerPacket, "RecorderSetEntriesPerPacket");
     ok &= bindOne(library, setAttributes, "RecorderSetAttributes");
     ok &= bindOne(library, setEntryStamp, "RecorderSetEntryStamp");
+    ok &= bindOne(library, setEntryType, "RecorderSetEntryType");
+    ok &= bindOne(library, setEntrySize, "RecorderSetEntrySize");
+    ok &= bindOne(library, setFolderAttributes, "RecorderSetFolderAttributes");
+    ok &= bindOne(library, setNameFill, "RecorderSetNameFill");
+    ok &= bindOne(library, setListingLength, "RecorderSetListingLength");
     ok &= bindOne(library, callCount, "RecorderCallCount");
     ok &= bindOne(library, requestCount, "RecorderRequestCount");
     ok &= bindOne(library, resetCounters, "RecorderResetCounters");

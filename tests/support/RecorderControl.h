@@ -23,6 +23,11 @@ struct RecorderControl {
     decltype(&::RecorderSetEntriesPerPacket) setEntriesPerPacket = nullptr;
     decltype(&::RecorderSetAttributes) setAttributes = nullptr;
     decltype(&::RecorderSetEntryStamp) setEntryStamp = nullptr;
+    decltype(&::RecorderSetEntryType) setEntryType = nullptr;
+    decltype(&::RecorderSetEntrySize) setEntrySize = nullptr;
+    decltype(&::RecorderSetFolderAttributes) setFolderAttributes = nullptr;
+    decltype(&::RecorderSetNameFill) setNameFill = nullptr;
+    decltype(&::RecorderSetListingLength) setListingLength = nullptr;
     decltype(&::RecorderCallCount) callCount = nullptr;
     decltype(&::RecorderRequestCount) requestCount = nullptr;
     decltype(&::RecorderResetCounters) resetCounters = nullptr;

@@ -1,5 +1,6 @@
 #include "tests/support/ScriptedFtpServer.h"
 
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -53,7 +54,13 @@ QByteArray ScriptedFtpServer::stored() const {
 void ScriptedFtpServer::run(std::promise<quint16> *listening, const QHostAddress &address,
                             quint16 port) {
     QTcpServer server;
-    server.listen(address, port);
+    if (port == 0 && m_behaviour.fourDigitPort) {
+        for (int tried = 2000 + QRandomGenerator::global()->bounded(8000), tries = 0;
+             tries < 200 && !server.listen(address, quint16(tried)); ++tries)
+            tried = 2000 + (tried - 2000 + 37) % 8000;
+    } else {
+        server.listen(address, port);
+    }
     listening->set_value(server.serverPort());
     while (!m_stop) {
         if (!server.waitForNewConnection(pollMs))

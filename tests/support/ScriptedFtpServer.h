@@ -46,6 +46,8 @@ public:
         bool stallStor = false;
         // Local address of active-mode data connections (127.0.0.2: a foreign peer).
         QHostAddress dataFrom = QHostAddress(QStringLiteral("127.0.0.1"));
+        // Listen on a port of four digits, as the installer's port field holds.
+        bool fourDigitPort = false;
     };
 
     // Listens on the address given, on a free port unless one is given.

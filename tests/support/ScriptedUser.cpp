@@ -21,6 +21,7 @@ ScriptedUser::ScriptedUser(TMainForm *form, const QString &screenPrefix)
         m_prefix = info ? QString::fromLatin1(info->test_suite_name()) + QLatin1Char('.') +
                               QString::fromLatin1(info->name())
                         : QStringLiteral("screen");
+        m_prefix.replace(QLatin1Char('/'), QLatin1Char('_')); // parameterised names hold '/'
     }
     connect(&m_timer, &QTimer::timeout, this, &ScriptedUser::tick);
     m_timer.start(5);

@@ -30,22 +30,27 @@ protected:
         return true;
     }
 
-    // Whether another thread could take every lock of a copy now.
-    bool locksFree() {
-        bool free = false;
+    // The names of the receiver's locks that another thread cannot take now.
+    QStringList heldLocks() {
+        QStringList held;
         std::thread([&] {
-            platform::RecursiveLock *locks[] = {&receiver->FCommandLock, &receiver->FDeleteLock,
-                                                &receiver->FDirLock, &receiver->FCopyLock};
-            free = true;
-            for (auto *lock : locks) {
+            const std::pair<const char *, platform::RecursiveLock *> locks[] = {
+                {"command", &receiver->FCommandLock},
+                {"delete", &receiver->FDeleteLock},
+                {"directory", &receiver->FDirLock},
+                {"copy", &receiver->FCopyLock}};
+            for (const auto &[name, lock] : locks) {
                 if (lock->try_lock())
                     lock->unlock();
                 else
-                    free = false;
+                    held.append(QString::fromLatin1(name));
             }
         }).join();
-        return free;
+        return held;
     }
+    bool locksFree() { return heldLocks().isEmpty(); }
+    const QStringList everyLock{QStringLiteral("command"), QStringLiteral("delete"),
+                                QStringLiteral("directory"), QStringLiteral("copy")};
 
     QString pc(const QString &name) const { return folder.filePath(QStringLiteral("PC/") + name); }
 
@@ -98,6 +103,22 @@ TEST_F(ReceiverCopies, download_sendsThePcPathFirst) {
     EXPECT_EQ(receiver->GetCopyPercent(), 100);
 }
 
+TEST_F(ReceiverCopies, windows1252Names_copyBothWays) {
+    const QString name = QStringLiteral("Bob\u2019s \u20ac.tap");
+    folder.writeFile(QStringLiteral("PC/") + name, "euro");
+    ASSERT_TRUE(copy(pc(name), QStringLiteral("#:\\ProgramFiles\\") + name));
+    EXPECT_EQ(events, succeeded);
+    char first[512] = {}, second[512] = {};
+    recorder.lastTask(first, second, 512, nullptr);
+    EXPECT_EQ(QByteArray(first), QByteArray("\\ProgramFiles\\Bob\x92s \x80.tap"));
+    EXPECT_EQ(QByteArray(second), QFile::encodeName(pc(name)));
+    EXPECT_EQ(folder.readFile(QStringLiteral("Disk/ProgramFiles/") + name), "euro");
+    ASSERT_TRUE(
+        copy(QStringLiteral("#:\\ProgramFiles\\") + name, pc(QStringLiteral("back ") + name)));
+    EXPECT_EQ(events, succeeded);
+    EXPECT_EQ(folder.readFile(QStringLiteral("PC/back ") + name), "euro");
+}
+
 TEST_F(ReceiverCopies, emptyFiles_copyBothWays) {
     folder.writeFile(QStringLiteral("PC/empty"), QByteArray());
     ASSERT_TRUE(copy(pc(QStringLiteral("empty")), QStringLiteral("#:\\ProgramFiles\\empty")));
@@ -142,13 +163,57 @@ TEST_F(ReceiverCopies, refusedStart_givesEverythingBack) {
 
 TEST_F(ReceiverCopies, notConnected_copiesNothingAndShowsNoPercentage) {
     folder.writeFile(QStringLiteral("PC/a"), "x");
+    // The library still tells the percentage of the last transfer: 100.
+    ASSERT_TRUE(copy(pc(QStringLiteral("a")), QStringLiteral("#:\\ProgramFiles\\a")));
+    ASSERT_EQ(receiver->GetCopyPercent(), 100);
     recorder.setPlugged(0);
     ASSERT_TRUE(waitFor([&] { return !receiver->FConnected; }));
     events.clear();
     EXPECT_FALSE(
         receiver->CopyFile(pc(QStringLiteral("a")), QStringLiteral("#:\\ProgramFiles\\a")));
     EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(tfdllex::UsbTaskGetPercent(), 100);
     EXPECT_EQ(receiver->GetCopyPercent(), 0);
+}
+
+TEST_F(ReceiverCopies, recorderSide_isToldByTheFirstHashAlone) {
+    folder.writeFile(QStringLiteral("PC/a#:b"), "x");
+    struct Case {
+        QString source, dest;
+        int commandId; // 0: nothing is started
+        QString recorderPath;
+    };
+    const Case cases[] = {
+        {QStringLiteral("#:\\ProgramFiles\\a"), pc(QStringLiteral("a")), 4001,
+         QStringLiteral("\\ProgramFiles\\a")},
+        {pc(QStringLiteral("a#:b")), QStringLiteral("#:\\ProgramFiles\\a"), 4000,
+         QStringLiteral("\\ProgramFiles\\a")},
+        // '#' without ':' still marks the recorder; the path keeps it as a plain character.
+        {QStringLiteral("#\\ProgramFiles\\a"), pc(QStringLiteral("a")), 4001,
+         QStringLiteral("\\#\\ProgramFiles\\a")},
+        {pc(QStringLiteral("a")), QStringLiteral("#ProgramFiles"), 4000,
+         QStringLiteral("\\#ProgramFiles")},
+        // A '#' anywhere else does not.
+        {pc(QStringLiteral("a#:b")), QStringLiteral("x#:\\ProgramFiles\\a"), 0, QString()},
+        {QStringLiteral(" #:\\ProgramFiles\\a"), pc(QStringLiteral("a")), 0, QString()},
+    };
+    for (const Case &c : cases) {
+        recorder.resetCounters();
+        receiver->CopyFile(c.source, c.dest);
+        ASSERT_TRUE(waitFor([&] { return !recorder.transferRunning(); }));
+        platform::processPendingEvents();
+        const long tasks =
+            recorder.callCount("UsbTaskFileSend") + recorder.callCount("UsbTaskFileReceive");
+        EXPECT_EQ(tasks, c.commandId == 0 ? 0 : 1) << c.source.toStdString();
+        if (c.commandId == 0)
+            continue;
+        int id = 0;
+        const QStringList paths = task(&id);
+        EXPECT_EQ(id, c.commandId) << c.source.toStdString();
+        EXPECT_EQ(paths.value(c.commandId == 4000 ? 0 : 1), c.recorderPath);
+        EXPECT_EQ(paths.value(c.commandId == 4000 ? 1 : 0),
+                  c.commandId == 4000 ? c.source : c.dest);
+    }
 }
 
 TEST_F(ReceiverCopies, whileRunning_locksAreHeldAndThePercentageShows) {
@@ -158,7 +223,7 @@ TEST_F(ReceiverCopies, whileRunning_locksAreHeldAndThePercentageShows) {
         receiver->CopyFile(pc(QStringLiteral("big")), QStringLiteral("#:\\ProgramFiles\\big")));
     EXPECT_TRUE(receiver->FCopying);
     ASSERT_TRUE(waitFor([&] { return receiver->GetCopyPercent() == 50; }));
-    EXPECT_FALSE(locksFree());
+    EXPECT_EQ(heldLocks(), everyLock);
     EXPECT_FALSE(QFile::exists(diskPath(QStringLiteral("ProgramFiles/big"))));
     recorder.releaseTransfer();
     ASSERT_TRUE(waitFor([&] { return copyEnded(); }));
@@ -279,3 +344,86 @@ TEST_F(ReceiverCopies, failedIdentificationDuringTransfer_endsTheCopyAsFailed) {
     platform::processPendingEvents();
     EXPECT_EQ(events, failed);
 }
+
+namespace {
+// The two ways the receiver gives a running copy up: the recorder is removed,
+// or it arrives again and fails its identification.
+enum class GiveUp { Removal, FailedIdentification };
+void PrintTo(GiveUp way, std::ostream *os) {
+    *os << (way == GiveUp::Removal ? "removal" : "failedIdentification");
+}
+
+class ReceiverGivenUpCopy : public ReceiverCopies, public ::testing::WithParamInterface<GiveUp> {
+protected:
+    void giveUp() {
+        if (GetParam() == GiveUp::Removal) {
+            recorder.setPlugged(0);
+            ASSERT_TRUE(waitFor([&] { return !receiver->FConnected; }));
+        } else {
+            recorder.injectFault(RecorderFaultRefuseIdentification, 0, -1);
+            receiver->window()->send(PW_WM_COMMAND, ReceiverCommand::DeviceArrived, 0);
+            EXPECT_EQ(platform::ErrorReport::recorded(),
+                      QStringList({QStringLiteral("Can not connect to Receiver.")}));
+            recorder.clearFaults();
+        }
+    }
+    void bringBack() {
+        if (GetParam() == GiveUp::Removal)
+            recorder.setPlugged(1);
+        else
+            receiver->window()->send(PW_WM_COMMAND, ReceiverCommand::DeviceArrived, 0);
+        ASSERT_TRUE(waitFor([&] { return receiver->FConnected; }));
+    }
+};
+} // namespace
+
+TEST_P(ReceiverGivenUpCopy, isCancelled_andItsLateEndEndsNoLaterCopy) {
+    folder.writeFile(QStringLiteral("PC/first"), pattern(4 << 20));
+    folder.writeFile(QStringLiteral("PC/second"), pattern(2 << 20));
+    folder.writeFile(QStringLiteral("PC/third"), pattern(1000));
+    // The first transfer's end notice reaches the window only once the second has started.
+    recorder.injectFault(RecorderFaultLateEndNotice, 0, 1);
+    recorder.holdTransferAt(50);
+    ASSERT_TRUE(
+        receiver->CopyFile(pc(QStringLiteral("first")), QStringLiteral("#:\\ProgramFiles\\first")));
+    ASSERT_TRUE(waitFor([&] { return receiver->GetCopyPercent() == 50; }));
+
+    giveUp();
+    EXPECT_EQ(events.mid(0, 2), failed);
+    EXPECT_FALSE(receiver->FCopying);
+    EXPECT_TRUE(locksFree());
+    // The library was asked to stop it: it ends without being released.
+    EXPECT_EQ(recorder.callCount("UsbTaskCancel"), 1);
+    ASSERT_TRUE(waitFor([&] { return !recorder.transferRunning(); }));
+    EXPECT_FALSE(QFile::exists(diskPath(QStringLiteral("ProgramFiles/first"))));
+
+    bringBack();
+    events.clear();
+    ASSERT_TRUE(receiver->CopyFile(pc(QStringLiteral("second")),
+                                   QStringLiteral("#:\\ProgramFiles\\second")));
+    ASSERT_TRUE(waitFor([&] { return receiver->GetCopyPercent() == 50; }));
+    platform::processPendingEvents();
+    // The first transfer's late end came and went: the second still runs.
+    EXPECT_EQ(events, QStringList({QStringLiteral("BeforeCopyFile")}));
+    EXPECT_TRUE(receiver->FCopying);
+    EXPECT_EQ(heldLocks(), everyLock);
+    recorder.holdTransferAt(-1);
+    recorder.releaseTransfer();
+    ASSERT_TRUE(waitFor([&] { return copyEnded(); }));
+    EXPECT_EQ(events, succeeded);
+    EXPECT_EQ(folder.readFile(QStringLiteral("Disk/ProgramFiles/second")), pattern(2 << 20));
+
+    // The library takes the next copy: nothing of the first is left running.
+    ASSERT_TRUE(copy(pc(QStringLiteral("third")), QStringLiteral("#:\\ProgramFiles\\third")));
+    EXPECT_EQ(events, succeeded);
+    EXPECT_EQ(folder.readFile(QStringLiteral("Disk/ProgramFiles/third")), pattern(1000));
+    EXPECT_EQ(recorder.callCount("UsbTaskCancel"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ReceiverGivenUpCopy,
+                         ::testing::Values(GiveUp::Removal, GiveUp::FailedIdentification),
+                         [](const auto &info) {
+                             return std::string(info.param == GiveUp::Removal
+                                                    ? "removal"
+                                                    : "failedIdentification");
+                         });

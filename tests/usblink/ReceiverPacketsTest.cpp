@@ -67,6 +67,14 @@ TEST_F(ReceiverPackets, checkPacket_table) {
             EXPECT_EQ(code, 0);
         }
     }
+    // Fewer bytes than a header, in a buffer of just that size: refused, nothing read past them.
+    for (int size = 1; size < 8; ++size) {
+        const std::vector<uint8_t> few(good.begin(), good.begin() + size);
+        int code = -1, error = -1, length = -1;
+        const uint8_t *payload = nullptr;
+        EXPECT_FALSE(receiver->CheckPacket(few.data(), size, code, error, payload, length));
+        EXPECT_EQ(error, 5) << size;
+    }
     EXPECT_EQ(TTopfieldReceiver::ProtocolError(0), 0);
     EXPECT_EQ(TTopfieldReceiver::ProtocolError(5), 0xF0005);
 }
@@ -272,4 +280,62 @@ TEST_F(ReceiverPackets, requestsCannotReachOutsideTheRecordersDisk) {
     EXPECT_FALSE(receiver->CopyFile(folder.filePath(QStringLiteral("PC/a")),
                                     QStringLiteral("#:\\ProgramFiles/../../evil")));
     EXPECT_FALSE(folder.exists(QStringLiteral("evil")));
+}
+
+TEST_F(ReceiverPackets, readDirectory_isBoundedInPacketsAndEntries) {
+    connectReceiver();
+    makeRecorderDir(QStringLiteral("Big"));
+    writeRecorderFile(QStringLiteral("Big/a.tap")); // the listing: "..", a.tap, again and again
+    struct Case {
+        int perPacket;
+        long entriesSent; // -1: the listing never ends
+        bool read;
+        int nodes;
+        long acknowledgements;
+    };
+    const Case cases[] = {
+        {1, 10000, true, 10000, 10000},  // the most packets
+        {1, 10001, false, 10000, 10000}, // one packet more
+        {0, 100000, true, 100000, 175},  // the most entries, in full packets of 574
+        {0, 100001, false, 99876, 174},  // one entry more
+        {0, -1, false, 99876, 174},      // no end at all
+    };
+    const int before = TDirEntryNode::liveNodes();
+    for (const Case &c : cases) {
+        recorder.setEntriesPerPacket(c.perPacket);
+        recorder.setListingLength("\\Big", c.entriesSent);
+        recorder.resetCounters();
+        TDirEntryNode *list = nullptr;
+        int code = -1;
+        EXPECT_EQ(
+            receiver->ReadDirectory(QStringLiteral("\\Big\\"), QStringLiteral("*"), 0, list, code),
+            c.read)
+            << c.entriesSent;
+        EXPECT_EQ(code, c.read ? 0 : 0xF0003) << c.entriesSent;
+        EXPECT_EQ(listLength(list), c.nodes) << c.entriesSent;
+        EXPECT_EQ(recorder.requestCount(PacketCode::Success), c.acknowledgements);
+        if (c.read)
+            FreeSearchList(list);
+        else
+            FreeEntryList(list);
+        EXPECT_EQ(TDirEntryNode::liveNodes(), before);
+    }
+}
+
+TEST_F(ReceiverPackets, readDirectory_endlessPacketsWithoutEntries_failAfterTheMostPackets) {
+    connectReceiver();
+    QDir(diskPath(QString())).removeRecursively();
+    makeRecorderDir(QString());
+    recorder.setListingLength("\\", -1);
+    TDirEntryNode *list = nullptr;
+    int code = -1;
+    EXPECT_FALSE(receiver->ReadDirectory(QStringLiteral("\\"), QStringLiteral("*"), 0, list, code));
+    EXPECT_EQ(code, 0xF0003);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(recorder.requestCount(PacketCode::Success), 10000);
+    // The search tries such a folder AttemptRetry + 1 times and gives its code.
+    TTopfieldSearchRec f;
+    recorder.resetCounters();
+    EXPECT_EQ(receiver->FindFirst(QStringLiteral("#:\\*.*"), faAnyFile, f), 0xF0003);
+    EXPECT_EQ(recorder.requestCount(PacketCode::ReadDirectory), 4);
 }

@@ -83,6 +83,11 @@ TEST(ReceiverMasks, matchFileMask_table) {
         {"ings.ini", "*ings.ini", true},
         {"aba", "*a", false},
         {"aXbYb", "a*b", false},
+        {"aba", "a*a", false}, // the run behind '*' is searched from the name's start
+        {"bab", "b*b", false},
+        {"abab", "a*ab", false},
+        {"xaba", "x*a", false},
+        {"xyzab", "x*ab", true},
         {"a", "a?", true},
         {"abc", "a??", true},
         {"abcd", "a??", false},

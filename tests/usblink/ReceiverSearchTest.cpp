@@ -3,11 +3,14 @@
 #include <QDateTime>
 
 namespace {
-class ReceiverSearch : public RecorderTest {
+// The search over each way a recorder may lay out its entries.
+class ReceiverSearch : public RecorderTest, public ::testing::WithParamInterface<DeviceStyle> {
 protected:
     void SetUp() override {
         RecorderTest::SetUp();
         connectReceiver();
+        applyStyle(GetParam(),
+                   {QStringLiteral("\\ProgramFiles"), QStringLiteral("\\ProgramFiles\\sub.tap")});
         for (const char *name : {"a.tap", "b.tap", "c.TAP", "d.txt", "hidden.tap", "sys.tap"})
             writeRecorderFile(QStringLiteral("ProgramFiles/") + QLatin1String(name));
         makeRecorderDir(QStringLiteral("ProgramFiles/sub.tap"));
@@ -40,7 +43,7 @@ protected:
 };
 } // namespace
 
-TEST_F(ReceiverSearch, plainFiles_readOnlyIncluded_noDirectoriesHiddenOrSystem) {
+TEST_P(ReceiverSearch, plainFiles_readOnlyIncluded_noDirectoriesHiddenOrSystem) {
     EXPECT_EQ(names(QStringLiteral("#:\\ProgramFiles\\*.tap"), 0),
               QStringList({QStringLiteral("a.tap"), QStringLiteral("b.tap")}));
     EXPECT_EQ(recorder.requestCount(PacketCode::ReadDirectory), 1);
@@ -50,7 +53,7 @@ TEST_F(ReceiverSearch, plainFiles_readOnlyIncluded_noDirectoriesHiddenOrSystem) 
     EXPECT_EQ(f.ExcludeAttr, 0x1E);
 }
 
-TEST_F(ReceiverSearch, directoryAskedForEndsWithSeparator) {
+TEST_P(ReceiverSearch, directoryAskedForEndsWithSeparator) {
     TTopfieldSearchRec f;
     receiver->SetAttemptRetry(0);
     recorder.injectFault(RecorderFaultEmptyReply, PacketCode::ReadDirectory, 1);
@@ -58,7 +61,7 @@ TEST_F(ReceiverSearch, directoryAskedForEndsWithSeparator) {
     EXPECT_EQ(recorder.lastPayload(), QByteArray("\\ProgramFiles\\", 15));
 }
 
-TEST_F(ReceiverSearch, everyEntryWanted_excludesNothing) {
+TEST_P(ReceiverSearch, everyEntryWanted_excludesNothing) {
     EXPECT_EQ(
         names(QStringLiteral("#:\\ProgramFiles\\*.*"), faAnyFile),
         QStringList({QStringLiteral(".."), QStringLiteral("a.tap"), QStringLiteral("b.tap"),
@@ -70,19 +73,12 @@ TEST_F(ReceiverSearch, everyEntryWanted_excludesNothing) {
                      QStringLiteral("sub.tap"), QStringLiteral("sys.tap")}));
 }
 
-TEST_F(ReceiverSearch, directoriesWanted_excludeAttrLeavesOutHiddenAndSystem) {
+TEST_P(ReceiverSearch, directoriesWanted_excludeAttrLeavesOutHiddenAndSystem) {
     TTopfieldSearchRec f;
     ASSERT_EQ(receiver->FindFirst(QStringLiteral("#:\\ProgramFiles\\*.*"), faDirectory, f), 0);
     EXPECT_EQ(f.ExcludeAttr, 0x0E);
     EXPECT_EQ(f.Name, QStringLiteral(".."));
     EXPECT_EQ(f.Attr, faDirectory);
-    EXPECT_EQ(f.Size, 0);
-    EXPECT_EQ(f.WeekDay, 1);
-    const QDateTime now = QDateTime::currentDateTime();
-    const int32_t packedNow =
-        PackDosDateTime(now.date().year(), now.date().month(), now.date().day(), now.time().hour(),
-                        now.time().minute(), now.time().second());
-    EXPECT_NEAR(double(f.Time), double(packedNow), 64.0); // within about a minute
     receiver->FindClose(f);
     EXPECT_EQ(
         names(QStringLiteral("#:\\ProgramFiles\\*.*"), faDirectory),
@@ -90,12 +86,100 @@ TEST_F(ReceiverSearch, directoriesWanted_excludeAttrLeavesOutHiddenAndSystem) {
                      QStringLiteral("c.TAP"), QStringLiteral("d.txt"), QStringLiteral("sub.tap")}));
 }
 
-TEST_F(ReceiverSearch, maskWithoutDot_listsTheParentAndAcceptsAnyExtension) {
+namespace {
+// The local time packed as the search packs it, with the time zone fixed so
+// that no change of the clock falls between two readings.
+struct UtcClock {
+    UtcClock() : had(qEnvironmentVariableIsSet("TZ")), before(qgetenv("TZ")) {
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+    ~UtcClock() {
+        if (had)
+            qputenv("TZ", before);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    static int32_t packedNow() {
+        const QDateTime now = QDateTime::currentDateTime();
+        return PackDosDateTime(now.date().year(), now.date().month(), now.date().day(),
+                               now.time().hour(), now.time().minute(), now.time().second());
+    }
+    bool had;
+    QByteArray before;
+};
+} // namespace
+
+TEST_P(ReceiverSearch, dotDotWithValuesOfItsOwn_isReplacedExactly) {
+    // A file-typed "..", read-only and archived, of its own size and date.
+    recorder.setEntryType("\\ProgramFiles\\..", 2);
+    recorder.setAttributes("\\ProgramFiles\\..", faReadOnly | faArchive);
+    recorder.setEntrySize("\\ProgramFiles\\..", 0x123456789);
+    recorder.setEntryStamp("\\ProgramFiles\\..", tfdllex::MakeMjd(1990, 5, 5), 10, 11, 12);
+    const UtcClock clock;
+    TTopfieldSearchRec f;
+    const int32_t before = UtcClock::packedNow();
+    ASSERT_EQ(receiver->FindFirst(QStringLiteral("#:\\ProgramFiles\\*.*"), faAnyFile, f), 0);
+    const int32_t after = UtcClock::packedNow();
+    EXPECT_EQ(f.Name, QStringLiteral(".."));
+    EXPECT_EQ(f.Attr, faDirectory);
+    EXPECT_EQ(f.Size, 0);
+    EXPECT_EQ(f.WeekDay, 1);
+    EXPECT_GE(f.Time, before);
+    EXPECT_LE(f.Time, after);
+    receiver->FindClose(f);
+    // As a folder it is left out of a search for plain files, and taken by one for folders.
+    EXPECT_FALSE(names(QStringLiteral("#:\\ProgramFiles\\*.*"), 0).contains(QStringLiteral("..")));
+    EXPECT_EQ(names(QStringLiteral("#:\\ProgramFiles\\*.*"), faDirectory).value(0),
+              QStringLiteral(".."));
+}
+
+TEST_P(ReceiverSearch, names_endAtTheirNulOrAtTheEndOfTheField) {
+    const QString full(94, QLatin1Char('f'));    // fills the field: no NUL
+    const QString longer(100, QLatin1Char('l')); // sent as its first 94 bytes
+    const QString almost(93, QLatin1Char('a'));  // its NUL is the field's last byte
+    for (const QString &name : {full, longer, almost})
+        writeRecorderFile(QStringLiteral("Long/") + name);
+    // The bytes after the name field are not part of the name either.
+    recorder.setNameFill('X');
+    EXPECT_EQ(names(QStringLiteral("#:\\Long\\*"), 0),
+              QStringList({almost, full, longer.left(94)}));
+}
+
+TEST_P(ReceiverSearch, windows1252NamesOnTheWire_areTheDisksNames) {
+    const QString bob = QStringLiteral("Bob\u2019s \u20ac.tap");
+    writeRecorderFile(QStringLiteral("ProgramFiles/") + bob);
+    writeRecorderFile(QStringLiteral("ProgramFiles/Caf\u00e9.tap"));
+    writeRecorderFile(
+        QStringLiteral("ProgramFiles/\u4e2d.tap")); // no Windows-1252 form: not listed
+    EXPECT_EQ(names(QStringLiteral("#:\\ProgramFiles\\?o*.tap"), 0), QStringList({bob}));
+    EXPECT_EQ(names(QStringLiteral("#:\\ProgramFiles\\C*.tap"), 0),
+              QStringList({QStringLiteral("Caf\u00e9.tap")}));
+    // The entry carries the name's Windows-1252 bytes.
+    TDirEntryNode *list = nullptr;
+    int code = -1;
+    ASSERT_TRUE(receiver->ReadDirectory(QStringLiteral("\\ProgramFiles\\"), QStringLiteral("*"), 0,
+                                        list, code));
+    QList<QByteArray> wireNames;
+    for (const TDirEntryNode *n = list; n; n = n->Next)
+        wireNames.append(QByteArray(reinterpret_cast<const char *>(n->Entry.data() + 14)).left(94));
+    FreeSearchList(list);
+    EXPECT_TRUE(wireNames.contains(QByteArray("Bob\x92s \x80.tap")));
+    EXPECT_TRUE(wireNames.contains(QByteArray("Caf\xe9.tap")));
+
+    EXPECT_TRUE(receiver->DeleteFile(QStringLiteral("#:\\ProgramFiles\\") + bob));
+    EXPECT_EQ(recorder.lastPayload(), QByteArray("\\ProgramFiles\\Bob\x92s \x80.tap", 26));
+    EXPECT_FALSE(QFile::exists(diskPath(QStringLiteral("ProgramFiles/") + bob)));
+    EXPECT_EQ(names(QStringLiteral("#:\\ProgramFiles\\*.tap"), faAnyFile).size(), 6);
+}
+
+TEST_P(ReceiverSearch, maskWithoutDot_listsTheParentAndAcceptsAnyExtension) {
     EXPECT_EQ(names(QStringLiteral("#:\\ProgramFiles"), faAnyFile),
               QStringList({QStringLiteral("ProgramFiles"), QStringLiteral("ProgramFiles.old")}));
 }
 
-TEST_F(ReceiverSearch, pathWithoutNameOrDirectory_answersWithoutExchange) {
+TEST_P(ReceiverSearch, pathWithoutNameOrDirectory_answersWithoutExchange) {
     TTopfieldSearchRec f;
     EXPECT_EQ(receiver->FindFirst(QStringLiteral("#:\\ProgramFiles\\"), 0, f), 2);
     EXPECT_EQ(receiver->FindFirst(QString(), 0, f), 2);
@@ -104,7 +188,7 @@ TEST_F(ReceiverSearch, pathWithoutNameOrDirectory_answersWithoutExchange) {
     EXPECT_EQ(recorder.requestCount(PacketCode::ReadDirectory), 0);
 }
 
-TEST_F(ReceiverSearch, notConnected_answersWithoutExchange) {
+TEST_P(ReceiverSearch, notConnected_answersWithoutExchange) {
     recorder.setPlugged(0);
     ASSERT_TRUE(waitFor([&] { return !receiver->FConnected; }));
     TTopfieldSearchRec f;
@@ -113,7 +197,7 @@ TEST_F(ReceiverSearch, notConnected_answersWithoutExchange) {
     EXPECT_EQ(recorder.callCount("UsbCommandSend"), 0);
 }
 
-TEST_F(ReceiverSearch, failingRead_triedAttemptRetryPlusOneTimes) {
+TEST_P(ReceiverSearch, failingRead_triedAttemptRetryPlusOneTimes) {
     for (const int retries : {3, 0}) {
         recorder.resetCounters();
         receiver->SetAttemptRetry(uint8_t(retries));
@@ -130,7 +214,7 @@ TEST_F(ReceiverSearch, failingRead_triedAttemptRetryPlusOneTimes) {
               QStringList({QStringLiteral("a.tap")}));
 }
 
-TEST_F(ReceiverSearch, nothingMatching_returns2AndReleasesTheListing) {
+TEST_P(ReceiverSearch, nothingMatching_returns2AndReleasesTheListing) {
     const int before = TDirEntryNode::liveNodes();
     makeRecorderDir(QStringLiteral("Empty"));
     TTopfieldSearchRec f;
@@ -140,7 +224,7 @@ TEST_F(ReceiverSearch, nothingMatching_returns2AndReleasesTheListing) {
     EXPECT_EQ(TDirEntryNode::liveNodes(), before);
 }
 
-TEST_F(ReceiverSearch, entryFields_dateTimeSizeAndWeekDay) {
+TEST_P(ReceiverSearch, entryFields_dateTimeSizeAndWeekDay) {
     writeRecorderFile(QStringLiteral("ProgramFiles/old.tap"));
     writeRecorderFile(QStringLiteral("ProgramFiles/new.tap"), QByteArray(1234, 'n'));
     recorder.setEntryStamp("\\ProgramFiles\\old.tap", tfdllex::MakeMjd(1975, 6, 1), 10, 0, 0);
@@ -157,7 +241,7 @@ TEST_F(ReceiverSearch, entryFields_dateTimeSizeAndWeekDay) {
     EXPECT_TRUE(isEmpty(f));
 }
 
-TEST_F(ReceiverSearch, sizeAbove4GB_combinesBothHalves) {
+TEST_P(ReceiverSearch, sizeAbove4GB_combinesBothHalves) {
     QFile big(diskPath(QStringLiteral("ProgramFiles/big.rec")));
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
     ASSERT_TRUE(big.resize((qint64(5) << 30) + 7)); // sparse
@@ -167,7 +251,7 @@ TEST_F(ReceiverSearch, sizeAbove4GB_combinesBothHalves) {
     EXPECT_EQ(f.Size, (int64_t(5) << 30) + 7);
 }
 
-TEST_F(ReceiverSearch, invalidTimeOfDay_raisesConversionErrorAndLeavesRecordEmpty) {
+TEST_P(ReceiverSearch, invalidTimeOfDay_raisesConversionErrorAndLeavesRecordEmpty) {
     recorder.setEntryStamp("\\ProgramFiles\\a.tap", tfdllex::MakeMjd(2024, 1, 1), 25, 0, 0);
     const int before = TDirEntryNode::liveNodes();
     TTopfieldSearchRec f;
@@ -181,7 +265,7 @@ TEST_F(ReceiverSearch, invalidTimeOfDay_raisesConversionErrorAndLeavesRecordEmpt
     EXPECT_EQ(TDirEntryNode::liveNodes(), before);
 }
 
-TEST_F(ReceiverSearch, findNextAfterTheLast_keepsAnswering2AndLeavesTheRecord) {
+TEST_P(ReceiverSearch, findNextAfterTheLast_keepsAnswering2AndLeavesTheRecord) {
     TTopfieldSearchRec f;
     ASSERT_EQ(receiver->FindFirst(QStringLiteral("#:\\ProgramFiles\\a.tap"), 0, f), 0);
     const TDirEntryNode *handle = f.FindHandle;
@@ -195,7 +279,7 @@ TEST_F(ReceiverSearch, findNextAfterTheLast_keepsAnswering2AndLeavesTheRecord) {
     EXPECT_TRUE(isEmpty(f));
 }
 
-TEST_F(ReceiverSearch, recordGivenUpWithoutFindClose_releasesItsListing) {
+TEST_P(ReceiverSearch, recordGivenUpWithoutFindClose_releasesItsListing) {
     const int before = TDirEntryNode::liveNodes();
     {
         TTopfieldSearchRec f;
@@ -208,12 +292,5 @@ TEST_F(ReceiverSearch, recordGivenUpWithoutFindClose_releasesItsListing) {
     EXPECT_EQ(TDirEntryNode::liveNodes(), before);
 }
 
-TEST_F(ReceiverSearch, latin1NamesOnTheWire_areTheDisksNames) {
-    writeRecorderFile(QStringLiteral("ProgramFiles/Caf\u00e9.tap"));
-    writeRecorderFile(QStringLiteral("ProgramFiles/\u4e2d.tap")); // no 8-bit form: not listed
-    EXPECT_EQ(names(QStringLiteral("#:\\ProgramFiles\\C*.tap"), 0),
-              QStringList({QStringLiteral("Caf\u00e9.tap")}));
-    EXPECT_TRUE(receiver->DeleteFile(QStringLiteral("#:\\ProgramFiles\\Caf\u00e9.tap")));
-    EXPECT_FALSE(QFile::exists(diskPath(QStringLiteral("ProgramFiles/Caf\u00e9.tap"))));
-    EXPECT_EQ(names(QStringLiteral("#:\\ProgramFiles\\*.tap"), faAnyFile).size(), 5);
-}
+INSTANTIATE_TEST_SUITE_P(Styles, ReceiverSearch, ::testing::ValuesIn(DeviceStyles),
+                         [](const auto &info) { return std::string(info.param.name); });

@@ -8,6 +8,33 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+const DeviceStyle DeviceStyles[5] = {
+    {"plain"},
+    {"foldersMarked", 0x10},
+    {"nameFill", 0, 0xFF},
+    {"threePerPacket", 0, 0, 3},
+    {"dotDotOwnValues", 0, 0, 0, true},
+};
+
+void PrintTo(const DeviceStyle &style, std::ostream *os) {
+    *os << style.name;
+}
+
+void RecorderTest::applyStyle(const DeviceStyle &style, const QStringList &folders) {
+    recorder.setFolderAttributes(style.folderAttributes);
+    recorder.setNameFill(style.nameFill);
+    recorder.setEntriesPerPacket(style.entriesPerPacket);
+    if (!style.dotDotOwnValues)
+        return;
+    for (const QString &folder : folders) {
+        const QByteArray dotDot = folder.toLatin1() + "\\..";
+        recorder.setEntryType(dotDot.constData(), 2);
+        recorder.setAttributes(dotDot.constData(), faReadOnly | faArchive);
+        recorder.setEntrySize(dotDot.constData(), 0x123456789);
+        recorder.setEntryStamp(dotDot.constData(), tfdllex::MakeMjd(1990, 5, 5), 10, 11, 12);
+    }
+}
+
 void RecorderTest::SetUp() {
     ASSERT_TRUE(folder.isValid());
     ASSERT_TRUE(folder.copyFromBinDir(QStringLiteral("XP.DLL")));

@@ -15,6 +15,18 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// Ways a recorder may lay out its directory entries, all of which the
+// receiver must read alike.
+struct DeviceStyle {
+    const char *name;
+    int folderAttributes = 0;     // added to the attribute byte of every folder
+    int nameFill = 0;             // fills the name field after the name's NUL
+    int entriesPerPacket = 0;     // 0: the most
+    bool dotDotOwnValues = false; // ".." entries with type, attributes, size and date of their own
+};
+void PrintTo(const DeviceStyle &style, std::ostream *os);
+extern const DeviceStyle DeviceStyles[5];
+
 class RecorderTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -29,6 +41,10 @@ protected:
     void writeRecorderFile(const QString &relative, const QByteArray &bytes = "data");
     void makeRecorderDir(const QString &relative);
     QString diskPath(const QString &relative) const;
+
+    // Lays out the stand-in's entries in a style; the ".." entries of the
+    // given folders take values of their own when the style says so.
+    void applyStyle(const DeviceStyle &style, const QStringList &folders);
 
     // Records every event of the receiver by its name, in order.
     void recordEvents();

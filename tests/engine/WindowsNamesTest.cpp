@@ -1,0 +1,200 @@
+// Each kind of PC file the installer looks up, named as a Windows user names
+// it ('\' separators, other letter case than on the disk), in short runs.
+#include "engine/MainForm.h"
+#include "engine/RichEditWithLinks.h"
+#include "tests/engine/QtPrinters.h"
+#include "tests/support/InstallerRun.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <utility>
+#include <vector>
+
+using testsupport::InstallerRun;
+
+namespace {
+
+struct NameCase {
+    const char *name;
+    std::vector<std::pair<const char *, const char *>> files; // as the disk spells them
+    const char *argument;                                     // the command line's, or nullptr
+    const char *logFragment; // a log line holds it; nullptr: none asked for
+    const char *resultText;  // shown at the end; nullptr: none
+};
+
+void PrintTo(const NameCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class WindowsNames : public testing::TestWithParam<NameCase> {};
+
+TEST_P(WindowsNames, areFoundAsOnTheOriginalPlatform) {
+    const NameCase &c = GetParam();
+    InstallerRun run;
+    for (const auto &[path, text] : c.files)
+        run.folder.writeFile(QString::fromUtf8(path), QByteArray(text));
+    TMainForm &f =
+        run.start(c.argument ? QStringList{QString::fromUtf8(c.argument)} : QStringList());
+    ASSERT_TRUE(run.waitFinished());
+    const QStringList log = run.log();
+    if (c.logFragment) {
+        EXPECT_FALSE(log.filter(QString::fromUtf8(c.logFragment)).isEmpty())
+            << log.join(u'\n').toStdString();
+    }
+    if (c.resultText) {
+        EXPECT_FALSE(f.Memo->isHidden()) << log.join(u'\n').toStdString();
+        EXPECT_EQ(f.Memo->PaneText(), QString::fromUtf8(c.resultText));
+    }
+}
+
+const char *const kDemo = "Installer.cfg";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowsNames,
+    testing::Values(
+        NameCase{
+            "resultTextInASubfolder",
+            {{kDemo, "UseDemoMode\nSuccessTxtFile: Texts\\Done.txt\n"}, {"Texts/Done.txt", "done"}},
+            nullptr,
+            nullptr,
+            "done"},
+        NameCase{
+            "resultTextInOtherCase",
+            {{kDemo, "UseDemoMode\nSuccessTxtFile: texts\\done.txt\n"}, {"Texts/DONE.TXT", "done"}},
+            nullptr,
+            nullptr,
+            "done"},
+        NameCase{"defaultResultTextInOtherCase",
+                 {{kDemo, "UseDemoMode\n"}, {"INSTALL SUCCESS.TXT", "success"}},
+                 nullptr,
+                 nullptr,
+                 "success"},
+        NameCase{
+            "errorTextInOtherCase",
+            {{kDemo, "UseDemoMode\nErrorTxtFile: Texts\\Bad.txt\nCopyFile: none.tap to \\P\\\n"},
+             {"texts/bad.TXT", "failed"}},
+            nullptr,
+            "Error: Unable to locate \"none.tap\"",
+            "failed"},
+        NameCase{"mainScriptInOtherCase",
+                 {{"installer.CFG", "UseDemoMode\nShowMessage: lower case script\n"}},
+                 nullptr,
+                 "lower case script",
+                 nullptr},
+        NameCase{"scriptOnTheCommandLine",
+                 {{"scripts/MINE.CFG", "UseDemoMode\nShowMessage: named script\n"}},
+                 "Scripts\\Mine.cfg",
+                 "named script",
+                 nullptr},
+        NameCase{"extraScriptInOtherCase",
+                 {{kDemo, "UseDemoMode\nAllowExtraCfg\n"},
+                  {"installer EXTRA.CFG", "ShowMessage: extra read\n"}},
+                 nullptr,
+                 "extra read",
+                 nullptr},
+        NameCase{"copySourceAndSoundInOtherCase",
+                 {{kDemo, "UseDemoMode\nCopyFile: a.tap to \\ProgramFiles\\\n"},
+                  {"source/A.Tap", "a"},
+                  {"copy_delete ok.WAV", "no wave"}},
+                 nullptr,
+                 " with file \"Copy_Delete Ok.wav\"",
+                 nullptr},
+        NameCase{
+            "copySourceWithBackslashes",
+            {{kDemo, "UseDemoMode\nMsgTime: 0\nCopyFile: Source\\Sub\\b.tap to \\ProgramFiles\\\n"},
+             {"SOURCE/sub/B.TAP", "b"}},
+            nullptr,
+            "Successfully copied \"b.tap\"",
+            nullptr},
+        NameCase{"starDotStarTakesANameWithoutADot",
+                 {{kDemo, "UseDemoMode\nMsgTime: 0\nCopyFile: extras\\*.* to \\ProgramFiles\\\n"},
+                  {"EXTRAS/README", "r"}},
+                 nullptr,
+                 "Successfully copied \"README\"",
+                 nullptr},
+        NameCase{"maskInOtherCase",
+                 {{kDemo, "UseDemoMode\nMsgTime: 0\nCopyFile: DEMO.* to \\ProgramFiles\\\n"},
+                  {"Source/demo", "d"}},
+                 nullptr,
+                 "Successfully copied \"demo\"",
+                 nullptr},
+        NameCase{"fileConditionInOtherCase",
+                 {{kDemo, "UseDemoMode\nMsgTime: 0\nFileConditional: flag.TXT\nEndCondition:\n"},
+                  {"destination/Flag.txt", "f"}},
+                 nullptr,
+                 "Found /",
+                 nullptr}));
+
+// Several case variants of one name: the first in sorted order is taken, and
+// the log says so once.
+TEST(WindowsNamesAmbiguous, theFirstSortedIsTakenAndTheLogSaysSoOnce) {
+    InstallerRun run;
+    run.folder.writeFile(QStringLiteral("Installer.cfg"),
+                         "UseDemoMode\nMsgTime: 0\nCopyFile: a.Tap to \\ProgramFiles\\\n"
+                         "CopyFile: a.Tap to \\ProgramFiles\\Again\\\n");
+    run.folder.writeFile(QStringLiteral("Source/a.TAP"), "lower");
+    run.folder.writeFile(QStringLiteral("Source/A.TAP"), "upper");
+    run.start();
+    ASSERT_TRUE(run.waitFinished());
+    const QStringList log = run.log();
+    EXPECT_EQ(log.filter(QStringLiteral("Several names match")),
+              QStringList{QStringLiteral("Several names match \"a.Tap\" without regard to case in "
+                                         "directory \"") +
+                          run.folder.filePath(QStringLiteral("Source")) +
+                          QStringLiteral("\": \"A.TAP\", \"a.TAP\"; using \"A.TAP\"")});
+    EXPECT_EQ(log.filter(QStringLiteral("Successfully copied \"a.Tap\"")).size(), 2);
+    EXPECT_FALSE(run.form->state().InstallFailed);
+}
+
+// "SaveLog to:" in every form gives the same file: the folder is trimmed,
+// its separators may be '\' or '/', and it is found in any letter case.
+TEST(WindowsNamesLogFolder, everyFormOfTheFolder_getsTheLog) {
+    const char *forms[] = {" Logs\\", " Logs/",   "Logs",  "  Logs  ## where it goes",
+                           " logs\\", " @Logs\\", "@LOGS/"};
+    for (const char *form : forms) {
+        InstallerRun run;
+        run.folder.makeDir(QStringLiteral("Logs"));
+        const QString line = QStringLiteral("SaveLog to:") +
+                             QString::fromLatin1(form).replace(u'@', run.folder.path());
+        run.folder.writeText(QStringLiteral("Installer.cfg"),
+                             QStringLiteral("UseDemoMode\nTitle: Logged\n") + line + u'\n');
+        run.user->closeWhenFinished(testsupport::ScriptedUser::CloseWay::CloseBox);
+        run.start();
+        ASSERT_TRUE(run.waitFinished());
+        ASSERT_TRUE(testsupport::runUntil([&] { return !run.form->isVisible(); }));
+        EXPECT_TRUE(run.folder.readFile(QStringLiteral("Logs/Logged_log.txt"))
+                        .startsWith("Log file for installation of Logged\r\n"))
+            << line.toStdString();
+    }
+}
+
+// The second line of the log: the user's short date and long time, without a time zone.
+TEST(WindowsNamesLogFolder, dateAndTimeLine_inTheUsersFormats) {
+    struct Case {
+        QLocale locale;
+        const char *pattern;
+    } cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany),
+         "^\\d\\d\\.\\d\\d\\.\\d\\d @ \\d\\d:\\d\\d:\\d\\d$"},
+        {QLocale(QLocale::English, QLocale::UnitedStates),
+         "^\\d{1,2}/\\d{1,2}/\\d\\d @ \\d{1,2}:\\d\\d:\\d\\d [AP]M$"},
+    };
+    struct UserLocale {
+        QLocale before;
+        ~UserLocale() { QLocale::setDefault(before); }
+    } restore;
+    for (const Case &c : cases) {
+        QLocale::setDefault(c.locale);
+        InstallerRun run;
+        run.folder.writeFile(QStringLiteral("Installer.cfg"), "UseDemoMode\n");
+        run.start();
+        ASSERT_TRUE(run.waitFinished());
+        ASSERT_TRUE(run.form->close());
+        const QString line = run.logFile().value(1);
+        EXPECT_TRUE(QRegularExpression(QString::fromLatin1(c.pattern)).match(line).hasMatch())
+            << line.toStdString();
+    }
+}
+
+} // namespace
