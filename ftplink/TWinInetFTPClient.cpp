@@ -15,7 +15,7 @@ const QString noError = QStringLiteral("No error");
 
 TWinInetFTPClient::TWinInetFTPClient(QObject *owner) : TFTPClient(owner) {
     m_session.setStatusListener([this](platform::FtpStatus status, const QString &information) {
-        if (!OnStatusChange)
+        if (!OnStatusChange || !m_statusNotices)
             return;
         const QByteArray bytes = information.toUtf8();
         OnStatusChange(this, quint32(status), bytes.isEmpty() ? nullptr : bytes.constData(),

@@ -105,5 +105,6 @@ private:
     TWinInetFTPInternetOpenAccessType FAccessType = wFtpAt_Preconfig;
     TWinInetFTPClientInternetOptionSet FInternetOptions = 0;
     bool FConnected = false;
+    bool m_statusNotices = true; // off for the listing, whose search has no context
     platform::FtpSession m_session;
 };

@@ -3,6 +3,7 @@
 #include "ftplink/TWinInetFTPClient.h"
 
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 
 // An open search: the entries of one listing and the current one.
 struct TFTPSearchState {
@@ -69,6 +70,7 @@ QStringList TWinInetFTPClient::ListCurrentDirectory() {
     // No cache to clear: every call lists afresh.
     if (!FConnected)
         return {};
+    const QScopedValueRollback quiet(m_statusNotices, false);
     QByteArray listing;
     if (!m_session.list({}, listing))
         listing.truncate(listing.lastIndexOf('\n') + 1); // only the lines read in full

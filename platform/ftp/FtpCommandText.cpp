@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace platform {
 
 bool ftpPassivePort(const FtpReply &reply, bool extended, quint16 &port) {
@@ -40,24 +42,49 @@ QString ftpPortArgument(const QHostAddress &address, quint16 port) {
     return QStringLiteral("|2|%1|%2|").arg(address.toString()).arg(port);
 }
 
-QString ftpQuotedPath(const FtpReply &reply) {
-    const QString line = reply.lines.value(0).mid(4);
-    const qsizetype open = line.indexOf(QLatin1Char('"'));
+namespace {
+
+// A reply line without its code and separator ("257 ", "257-"); a line of a
+// multi-line reply that carries no code stays as it is.
+QStringView withoutCode(const QString &line) {
+    const QStringView text(line);
+    const bool coded =
+        text.size() >= 3 && text[0].isDigit() && text[1].isDigit() && text[2].isDigit() &&
+        (text.size() == 3 || text[3] == QLatin1Char(' ') || text[3] == QLatin1Char('-'));
+    return coded ? text.mid(qMin<qsizetype>(4, text.size())) : text;
+}
+
+// The text between the first quote and the next single one, doubled quotes
+// standing for one; no value when the text has no quote.
+std::optional<QString> quotedText(QStringView text) {
+    const qsizetype open = text.indexOf(QLatin1Char('"'));
     if (open < 0)
-        return line.section(QLatin1Char(' '), 0, 0);
+        return std::nullopt;
     QString path;
-    for (qsizetype i = open + 1; i < line.size(); ++i) {
-        if (line[i] == QLatin1Char('"')) {
-            if (i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
+    for (qsizetype i = open + 1; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('"')) {
+            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
                 path += QLatin1Char('"');
                 ++i;
                 continue;
             }
             return path;
         }
-        path += line[i];
+        path += text[i];
     }
     return path;
+}
+
+} // namespace
+
+QString ftpQuotedPath(const FtpReply &reply) {
+    for (qsizetype i = reply.lines.size() - 1; i >= 0; --i) {
+        if (const std::optional<QString> path = quotedText(withoutCode(reply.lines[i])))
+            return *path;
+    }
+    if (reply.lines.isEmpty())
+        return {};
+    return withoutCode(reply.lines.last()).toString().section(QLatin1Char(' '), 0, 0);
 }
 
 QByteArray ftpToNetworkLineEnds(const QByteArray &bytes, char &previous) {

@@ -14,7 +14,9 @@ bool ftpPassivePort(const FtpReply &reply, bool extended, quint16 &port);
 // The argument of PORT (IPv4: "h1,h2,h3,h4,p1,p2") or EPRT (IPv6: "|2|addr|port|").
 QString ftpPortArgument(const QHostAddress &address, quint16 port);
 // The path of a 257 reply: between the first quote and the next single quote,
-// doubled quotes standing for one. Without quotes, the first word.
+// doubled quotes standing for one, in the last line that holds a quote (a
+// multi-line reply may put text before it). Without quotes, the first word of
+// the last line.
 QString ftpQuotedPath(const FtpReply &reply);
 // Type A: LF becomes CR LF on the wire; `previous` is the byte before the chunk.
 QByteArray ftpToNetworkLineEnds(const QByteArray &bytes, char &previous);

@@ -36,6 +36,15 @@ QString ftpErrorText(FtpError error) {
         return QStringLiteral("No more files");
     case FtpError::NetworkError:
         return QStringLiteral("A network error occurred");
+    case FtpError::OutOfStep:
+        return QStringLiteral("The server's replies are out of step with the commands");
+    case FtpError::ListingTooLarge:
+        return QStringLiteral("The folder's listing is too large");
+    case FtpError::ListingTooSlow:
+        return QStringLiteral("The folder's listing did not end in time");
+    case FtpError::UnencodableName:
+        return QStringLiteral("A name or path holds a character that the server's code page "
+                              "cannot carry");
     }
     return QStringLiteral("Unknown error");
 }

@@ -23,6 +23,10 @@ enum class FtpError {
     LocalFileError,
     NoMoreFiles,
     NetworkError,
+    OutOfStep,
+    ListingTooLarge,
+    ListingTooSlow,
+    UnencodableName,
 };
 
 // The fixed text of an error code (for ServerRefused: a generic one).

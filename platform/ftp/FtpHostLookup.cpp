@@ -5,9 +5,32 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace platform {
+
+namespace {
+
+std::mutex serviceMutex;
+FtpNameService &nameService() {
+    static FtpNameService service;
+    return service;
+}
+
+FtpNameService currentNameService() {
+    std::lock_guard lock(serviceMutex);
+    if (nameService())
+        return nameService();
+    return [](const QString &host) { return QHostInfo::fromName(host).addresses(); };
+}
+
+} // namespace
+
+void setFtpNameService(FtpNameService service) {
+    std::lock_guard lock(serviceMutex);
+    nameService() = std::move(service);
+}
 
 FtpLookupResult lookUpFtpHost(const QString &host, QDeadlineTimer deadline,
                               QList<QHostAddress> &addresses) {
@@ -19,8 +42,8 @@ FtpLookupResult lookUpFtpHost(const QString &host, QDeadlineTimer deadline,
     }
     auto answer = std::make_shared<std::promise<QList<QHostAddress>>>();
     std::future<QList<QHostAddress>> future = answer->get_future();
-    std::thread([host, answer] {
-        answer->set_value(QHostInfo::fromName(host).addresses());
+    std::thread([host, answer, resolve = currentNameService()] {
+        answer->set_value(resolve(host));
     }).detach();
     const auto wait = std::chrono::milliseconds(qMax<qint64>(0, deadline.remainingTime()));
     if (future.wait_for(wait) != std::future_status::ready)

@@ -1,5 +1,7 @@
 #include "platform/ftp/FtpListing.h"
 
+#include "platform/core/Windows1252.h"
+
 #include <QRegularExpression>
 
 #include <vector>
@@ -8,10 +10,12 @@ namespace platform {
 
 namespace {
 
+// The name follows one blank after the size, or the blanks (IIS pads to ten)
+// after "<DIR>", so that a name's own blanks stay.
 const QRegularExpression &dosLine() {
     static const QRegularExpression re(QStringLiteral(
         R"(^(\d{1,2})-(\d{1,2})-(\d{2}|\d{4})\s+(\d{1,2}):(\d{2})\s*([AaPp][Mm])?\s+)"
-        R"((<DIR>|\d+)\s+(.+)$)"));
+        R"((<DIR> {1,10}+|\d+ )(.+)$)"));
     return re;
 }
 
@@ -145,9 +149,9 @@ bool parseDos(const QString &line, FtpEntry &entry) {
         hour = 0;
     entry.modified = QDateTime(QDate(year, m.captured(1).toInt(), m.captured(2).toInt()),
                                QTime(hour, m.captured(5).toInt()), Qt::UTC);
-    const bool isDirectory = m.captured(7) == QStringLiteral("<DIR>");
+    const bool isDirectory = m.captured(7).startsWith(QStringLiteral("<DIR>"));
     entry.kind = isDirectory ? FtpEntry::Kind::Directory : FtpEntry::Kind::File;
-    entry.size = isDirectory ? 0 : m.captured(7).toLongLong();
+    entry.size = isDirectory ? 0 : m.captured(7).trimmed().toLongLong();
     entry.name = m.captured(8);
     return true;
 }
@@ -165,7 +169,7 @@ QList<FtpEntry> parseFtpListing(const QByteArray &listing, const QDate &today) {
         if (line.endsWith('\r'))
             line.chop(1);
         FtpEntry entry;
-        if (!line.isEmpty() && parseFtpListingLine(QString::fromUtf8(line), today, entry))
+        if (!line.isEmpty() && parseFtpListingLine(decodeWindows1252(line), today, entry))
             entries.append(entry);
     }
     return entries;

@@ -22,7 +22,8 @@ struct FtpEntry {
 // Reads the lines of a LIST reply. Two formats are understood: Unix "ls -l"
 // (symbolic links as "name -> target", the name kept) and MS-DOS/IIS
 // ("<DIR>" for folders). Lines in neither form ("total 12", unknown formats)
-// are skipped and the rest is kept.
+// are skipped and the rest is kept. Names are Windows-1252 bytes and keep
+// their blanks.
 QList<FtpEntry> parseFtpListing(const QByteArray &listing, const QDate &today);
 // One line; false when the line is in no known format.
 bool parseFtpListingLine(const QString &line, const QDate &today, FtpEntry &entry);

@@ -1,5 +1,9 @@
 #include "platform/ftp/FtpReply.h"
 
+#include "platform/core/Windows1252.h"
+
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -26,6 +30,11 @@ QString FtpReply::text() const {
     return result;
 }
 
+bool FtpReply::canAnswer(std::initializer_list<int> positive) const {
+    return (code >= 400 && code < 600) ||
+           std::find(positive.begin(), positive.end(), code) != positive.end();
+}
+
 void FtpReplyReader::clear() {
     m_buffer.clear();
     m_partial = {};
@@ -34,10 +43,14 @@ void FtpReplyReader::clear() {
 
 FtpReplyReader::Result FtpReplyReader::takeLine(QByteArray &line) {
     const qsizetype end = m_buffer.indexOf('\n');
-    if (end < 0)
-        return m_buffer.size() > maxLineLength ? Result::TooLong : Result::NeedMore;
-    if (end > maxLineLength + 1)
+    // The line without its CR LF, as far as it came: a CR at the end of what
+    // came may be the line end's, so the bound holds however the bytes arrive.
+    const qsizetype known = end >= 0 ? end : m_buffer.size();
+    const qsizetype length = known > 0 && m_buffer[known - 1] == '\r' ? known - 1 : known;
+    if (length > maxLineLength)
         return Result::TooLong;
+    if (end < 0)
+        return Result::NeedMore;
     line = m_buffer.left(end);
     m_buffer.remove(0, end + 1);
     if (line.endsWith('\r'))
@@ -56,12 +69,12 @@ FtpReplyReader::Result FtpReplyReader::next(FtpReply &reply) {
         if (!m_inMultiLine) {
             if (code == 0 || (separator != ' ' && separator != '-'))
                 return Result::Malformed;
-            m_partial = {code, {QString::fromUtf8(line)}};
+            m_partial = {code, {decodeWindows1252(line)}};
             m_inMultiLine = separator == '-';
         } else {
             if (m_partial.lines.size() >= maxReplyLines)
                 return Result::TooLong;
-            m_partial.lines.append(QString::fromUtf8(line));
+            m_partial.lines.append(decodeWindows1252(line));
             if (code == m_partial.code && separator == ' ')
                 m_inMultiLine = false;
         }

@@ -3,9 +3,12 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <initializer_list>
+
 namespace platform {
 
-// One reply of the server: a three-digit code and its lines as received.
+// One reply of the server: a three-digit code and its lines as received
+// (Windows-1252 text, as names are sent).
 struct FtpReply {
     int code = 0;
     QStringList lines;
@@ -15,6 +18,9 @@ struct FtpReply {
     bool isPreliminary() const { return code >= 100 && code < 200; }
     bool isCompletion() const { return code >= 200 && code < 300; }
     bool isIntermediate() const { return code >= 300 && code < 400; }
+    // Whether the reply can answer a command whose other replies are the
+    // given ones: an error (4xx, 5xx) can answer any command.
+    bool canAnswer(std::initializer_list<int> positive) const;
 };
 
 // Cuts the bytes of the control connection into replies (single- and

@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 
 #include <functional>
+#include <initializer_list>
+#include <limits>
 #include <memory>
 
 class QIODevice;
@@ -37,11 +39,16 @@ enum class FtpStatus : quint32 {
 // One FTP control connection (RFC 959) and its operations, each blocking
 // until the server has answered, bounded by FtpTimeLimits. Active data
 // connections unless passive mode is set. Every failure leaves an error code;
-// a failure the server reported leaves its reply as the error text. The
-// password is kept out of every text this class gives away.
+// a failure the server reported leaves its reply as the error text. A log-on
+// reply that echoes the password has it masked. Names and replies are
+// Windows-1252 on the wire.
 class FtpSession {
 public:
     using StatusListener = std::function<void(FtpStatus status, const QString &information)>;
+
+    // A listing past either bound fails as empty, and the connection is dropped.
+    static constexpr qint64 maxListingBytes = 16 * 1024 * 1024;
+    static constexpr qint64 maxListingLines = 100000;
 
     FtpSession();
     ~FtpSession();
@@ -55,7 +62,8 @@ public:
     const FtpTimeLimits &timeLimits() const { return m_limits; }
     void setStatusListener(StatusListener listener) { m_status = std::move(listener); }
 
-    // Connects, reads the greeting and logs on with USER and PASS.
+    // Connects, reads the greeting and logs on with USER and PASS. A host name
+    // with several addresses gives each a share of the log-on bound.
     bool logOn(const QString &host, quint16 port, const QString &user, const QString &password);
     // Sends QUIT when connected (its reply awaited briefly) and drops the connection.
     void close();
@@ -91,13 +99,23 @@ private:
     QDeadlineTimer deadlineIn(qint64 logicalMs) const;
 
     bool connectControl(const QString &host, quint16 port, QDeadlineTimer deadline);
+    bool openControl(const QString &host, const QHostAddress &address, quint16 port,
+                     QDeadlineTimer turn);
+    bool readGreeting(QDeadlineTimer turn);
     void dropControl();
+    bool commandLine(const QByteArray &verb, const QString &argument, QByteArray &line);
     bool sendCommand(const QByteArray &verb, const QString &argument = {});
-    bool readReply(FtpReply &reply, QDeadlineTimer deadline);
-    bool command(const QByteArray &verb, const QString &argument, FtpReply &reply);
-    bool simpleCommand(const QByteArray &verb, const QString &argument = {});
-    void rememberReply(const FtpReply &reply);
-    QString withoutPassword(QString text) const;
+    bool sendLine(const QByteArray &line);
+    bool dropWaitingReplies();
+    bool failUnreadable(FtpReplyReader::Result result);
+    // The next reply that can answer the command (its other replies given).
+    bool readReply(FtpReply &reply, QDeadlineTimer deadline, std::initializer_list<int> positive);
+    bool nextReply(FtpReply &reply, QDeadlineTimer deadline);
+    bool command(const QByteArray &verb, const QString &argument, FtpReply &reply,
+                 std::initializer_list<int> positive);
+    bool simpleCommand(const QByteArray &verb, const QString &argument,
+                       std::initializer_list<int> positive);
+    void hidePassword(const QString &password);
 
     bool setTransferType(FtpTransferType type);
     bool openDataChannel(FtpDataChannel &channel);
@@ -105,7 +123,12 @@ private:
     bool transfer(const QByteArray &verb, const QString &argument, FtpDataChannel &channel,
                   const DataPump &pump);
     bool sendAll(QTcpSocket &data, QIODevice &source, bool ascii);
-    bool receiveAll(QTcpSocket &data, QIODevice &sink, bool ascii);
+    struct ReceiveBounds {
+        qint64 maxBytes = std::numeric_limits<qint64>::max();
+        qint64 maxLines = std::numeric_limits<qint64>::max();
+        QDeadlineTimer whole = QDeadlineTimer(QDeadlineTimer::Forever);
+    };
+    bool receiveAll(QTcpSocket &data, QIODevice &sink, bool ascii, const ReceiveBounds &bounds);
     bool waitWritten(QTcpSocket &data);
 
     std::unique_ptr<QTcpSocket> m_control;
@@ -115,7 +138,6 @@ private:
     FtpTimeLimits m_limits;
     QNetworkProxy m_proxy = QNetworkProxy(QNetworkProxy::NoProxy);
     StatusListener m_status;
-    QString m_password;
     bool m_passive = false;
     int m_type = 0; // the TYPE last set: 0 none yet, 'A' or 'I'
 };

@@ -155,4 +155,109 @@ TEST_F(LinkFaults, listingInAnUnknownFormat_keepsTheEntriesItCanRead) {
     EXPECT_FALSE(link.DirectoryExists(QStringLiteral("#:\\Mystery")));
 }
 
+const QByteArray programFilesLine = "drwxr-xr-x 2 0 0 4096 Dec 22 09:19 ProgramFiles\r\n";
+
+TEST_F(LinkFaults, transferEndSentTwice_keepsEveryOperationInStep) {
+    Behaviour behaviour;
+    behaviour.listing = programFilesLine;
+    behaviour.transferEnd = "226 Transfer complete.\r\n226 Transfer complete.\r\n";
+    ASSERT_TRUE(open(behaviour));
+    const QString file = localFile("abc");
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_TRUE(link.DirectoryExists(QStringLiteral("#:\\ProgramFiles"))) << round;
+        EXPECT_TRUE(link.CopyFile(file, QStringLiteral("#:\\ProgramFiles\\"))) << round;
+        EXPECT_TRUE(link.MkDir(QStringLiteral("#:\\ProgramFiles\\New"))) << round;
+    }
+}
+
+TEST_F(LinkFaults, multiLineCurrentFolderReply_keepsThePathOperationsWorking) {
+    Behaviour behaviour;
+    behaviour.listing = programFilesLine;
+    behaviour.reply = [](const QByteArray &verb, const QByteArray &) {
+        return onlyFor(verb, "PWD", "257-Current folder\r\n257 \"/\" is current\r\n");
+    };
+    ASSERT_TRUE(open(behaviour));
+    EXPECT_TRUE(link.DirectoryExists(QStringLiteral("#:\\ProgramFiles")));
+    EXPECT_TRUE(link.CopyFile(localFile("abc"), QStringLiteral("#:\\a.tap")));
+}
+
+TEST_F(LinkFaults, endlessListing_isAFolderThatCannotBeListed_andEndsTheConnection) {
+    Behaviour behaviour;
+    behaviour.listing = programFilesLine.repeated(1000);
+    behaviour.listingRepeats = -1;
+    ASSERT_TRUE(open(behaviour));
+    EXPECT_FALSE(link.DirectoryExists(QStringLiteral("#:\\ProgramFiles")));
+    EXPECT_EQ(client->lastErrorCode(), int(platform::FtpError::ListingTooLarge));
+    // The connection is gone; later operations fail without raising.
+    EXPECT_FALSE(link.MkDir(QStringLiteral("#:\\x")));
+    EXPECT_EQ(client->lastErrorCode(), int(platform::FtpError::NotConnected));
+}
+
+struct UploadEnd {
+    const char *name;
+    QByteArray reply; // after the data
+    bool uploaded;
+};
+
+void PrintTo(const UploadEnd &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class LinkUploadEnds : public LinkFaults, public ::testing::WithParamInterface<UploadEnd> {};
+
+// The data all went; the server's last word decides.
+TEST_P(LinkUploadEnds, saySuccessOnlyWhenTheServerDoes) {
+    Behaviour behaviour;
+    behaviour.transferEnd = GetParam().reply;
+    ASSERT_TRUE(open(behaviour));
+    EXPECT_EQ(
+        link.CopyFile(localFile(QByteArray(70000, 'u')), QStringLiteral("#:\\ProgramFiles\\")),
+        GetParam().uploaded);
+    EXPECT_EQ(server->stored(), QByteArray(70000, 'u'));
+    EXPECT_EQ(client->GetErrorText(!GetParam().uploaded),
+              GetParam().uploaded ? QStringLiteral("No error")
+                                  : QString::fromLatin1(GetParam().reply));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, LinkUploadEnds,
+    ::testing::Values(UploadEnd{"complete", "226 Transfer complete.\r\n", true},
+                      UploadEnd{"localError", "451 Local error in processing.\r\n", false},
+                      UploadEnd{"aborted", "426 Connection closed; transfer aborted.\r\n", false},
+                      UploadEnd{"quotaExceeded", "552 Quota exceeded.\r\n", false}),
+    [](const ::testing::TestParamInfo<UploadEnd> &info) { return info.param.name; });
+
+struct ListingEnd {
+    const char *name;
+    QByteArray reply; // after the data
+    QStringList lines;
+};
+
+void PrintTo(const ListingEnd &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class LinkListingEnds : public LinkFaults, public ::testing::WithParamInterface<ListingEnd> {};
+
+// The data ends inside the line of "abc.tap": a whole listing keeps its last
+// line, a broken one drops the half line.
+TEST_P(LinkListingEnds, keepOnlyTheLinesReadInFull) {
+    Behaviour behaviour;
+    behaviour.listing = programFilesLine + "-rw-r--r-- 1 0 0 5 Dec 22 09:19 ab";
+    behaviour.transferEnd = GetParam().reply;
+    ASSERT_TRUE(open(behaviour));
+    EXPECT_EQ(client->ListCurrentDirectory(), GetParam().lines);
+    EXPECT_EQ(link.FileExists(QStringLiteral("#:\\ab")), GetParam().lines.size() == 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, LinkListingEnds,
+    ::testing::Values(ListingEnd{"complete",
+                                 "226 Transfer complete.\r\n",
+                                 {QStringLiteral("D: ProgramFiles"), QStringLiteral("F: ab")}},
+                      ListingEnd{"cut",
+                                 "426 Connection closed; transfer aborted.\r\n",
+                                 {QStringLiteral("D: ProgramFiles")}}),
+    [](const ::testing::TestParamInfo<ListingEnd> &info) { return info.param.name; });
+
 } // namespace

@@ -87,6 +87,64 @@ TEST_P(ToppyFTPOnServer, withoutConnection_everyOperationIsFalse) {
     EXPECT_FALSE(link->RmDir(QStringLiteral("#:\\pub\\Sub")));
 }
 
+TEST_P(ToppyFTPOnServer, namesWithLeadingTrailingOrDoubleBlanks_areFoundExactly) {
+    makeRemoteFolder(QStringLiteral("/pub/blanks"));
+    for (const char *name : {" lead.tap", "trail.tap ", "dou  ble.tap"})
+        makeRemoteFile(QStringLiteral("/pub/blanks/") + QLatin1String(name));
+    makeRemoteFolder(QStringLiteral("/pub/blanks/ Folder "));
+    ASSERT_TRUE(client->SetCurrentDirectory(QStringLiteral("/pub/blanks")));
+    QStringList lines = client->ListCurrentDirectory();
+    lines.sort(); // their order is the locale's
+    EXPECT_EQ(lines,
+              QStringList({QStringLiteral("D:  Folder "), QStringLiteral("F:  lead.tap"),
+                           QStringLiteral("F: dou  ble.tap"), QStringLiteral("F: trail.tap ")}));
+    const QString folder = QStringLiteral("#:\\pub\\blanks\\");
+    EXPECT_TRUE(link->FileExists(folder + QStringLiteral(" lead.tap")));
+    EXPECT_FALSE(link->FileExists(folder + QStringLiteral("lead.tap")));
+    EXPECT_TRUE(link->FileExists(folder + QStringLiteral("trail.tap ")));
+    EXPECT_TRUE(link->FileExists(folder + QStringLiteral("dou  ble.tap")));
+    EXPECT_FALSE(link->FileExists(folder + QStringLiteral("dou ble.tap")));
+    EXPECT_TRUE(link->DirectoryExists(folder + QStringLiteral(" Folder ")));
+    EXPECT_FALSE(link->DirectoryExists(folder + QStringLiteral("Folder")));
+    // The blanks go to the server as they are.
+    EXPECT_TRUE(link->DeleteFile(folder + QStringLiteral(" lead.tap")));
+    EXPECT_FALSE(QFileInfo::exists(server->localPath(QStringLiteral("/pub/blanks/ lead.tap"))));
+    EXPECT_TRUE(link->CopyFile(localFile(QStringLiteral("up.tap"), "up"),
+                               folder + QStringLiteral(" two  blanks ")));
+    EXPECT_EQ(remoteBytes(QStringLiteral("/pub/blanks/ two  blanks ")), QByteArray("up"));
+}
+
+// vsftpd keeps the bytes of names as they came: the disk shows what went.
+class ToppyFTPCodePage : public ToppyFTPOnServer {};
+INSTANTIATE_TEST_SUITE_P(Server, ToppyFTPCodePage, ::testing::Values("vsftpd"));
+
+TEST_P(ToppyFTPCodePage, namesGoAndComeBackAsWindows1252Bytes) {
+    makeRemoteFolder(QStringLiteral("/pub/cp"));
+    const QString source = localFile(QStringLiteral("a.tap"), "bytes");
+    const QString name = QStringLiteral("Grüße €’s.tap");
+    EXPECT_TRUE(link->MkDir(QStringLiteral("#:\\pub\\cp\\Café")));
+    EXPECT_TRUE(link->CopyFile(source, QStringLiteral("#:\\pub\\cp\\Café\\") + name));
+    EXPECT_EQ(server->diskNames("/pub/cp"), QList<QByteArray>({"Caf\xE9"}));
+    EXPECT_EQ(server->diskNames("/pub/cp/Caf\xE9"), QList<QByteArray>({"Gr\xFC\xDF"
+                                                                       "e \x80\x92s.tap"}));
+    EXPECT_TRUE(link->DirectoryExists(QStringLiteral("#:\\pub\\cp\\Café")));
+    EXPECT_TRUE(link->FileExists(QStringLiteral("#:\\pub\\cp\\Café\\") + name));
+    // A folder made by other means, in the recorder's code page, is found.
+    ASSERT_TRUE(server->makeDiskFolder("/pub/cp/\xC4rger"));
+    EXPECT_TRUE(link->DirectoryExists(QStringLiteral("#:\\pub\\cp\\Ärger")));
+    EXPECT_TRUE(link->CopyFile(source, QStringLiteral("#:\\pub\\cp\\Ärger\\")));
+    EXPECT_EQ(server->diskNames("/pub/cp/\xC4rger"), QList<QByteArray>({"a.tap"}));
+    // A name the code page cannot carry is refused, never sent with a '?'.
+    EXPECT_FALSE(link->CopyFile(source, QStringLiteral("#:\\pub\\cp\\Ωmega.tap")));
+    EXPECT_FALSE(link->MkDir(QStringLiteral("#:\\pub\\cp\\中")));
+    EXPECT_FALSE(link->CopyFile(source, QStringLiteral("#:\\pub\\cp\\Ωmega\\x.tap")));
+    EXPECT_EQ(server->diskNames("/pub/cp"), QList<QByteArray>({"Caf\xE9", "\xC4rger"}));
+    EXPECT_TRUE(client->connected());
+    EXPECT_TRUE(link->DeleteFile(QStringLiteral("#:\\pub\\cp\\Café\\") + name));
+    EXPECT_TRUE(link->RmDir(QStringLiteral("#:\\pub\\cp\\Café")));
+    EXPECT_EQ(server->diskNames("/pub/cp"), QList<QByteArray>({"\xC4rger"}));
+}
+
 // Only pyftpdlib lets the root folder be written.
 class ToppyFTPRootUpload : public ToppyFTPOnServer {};
 INSTANTIATE_TEST_SUITE_P(Server, ToppyFTPRootUpload, ::testing::Values("pyftpdlib"));
@@ -121,6 +179,17 @@ TEST_F(ToppyFTPScripted, folderReportedInOtherCase_stillUploads_otherFolderFails
     EXPECT_EQ(server->stored(), QByteArray("abc"));
     EXPECT_FALSE(link.CopyFile(source, QStringLiteral("#:\\Other\\b.tap")));
     EXPECT_EQ(commandsLike(QStringLiteral("STOR")).size(), 1);
+}
+
+TEST_F(ToppyFTPScripted, copyFileToTheRoot_sendsStorOfDoubleSlashName) {
+    ASSERT_TRUE(open({}));
+    const QString source = localFile("root");
+    EXPECT_TRUE(link.CopyFile(source, QStringLiteral("#:\\b.tap")));
+    EXPECT_TRUE(link.CopyFile(source, QStringLiteral("#:\\")));
+    EXPECT_EQ(commandsLike(QStringLiteral("STOR")),
+              QStringList({QStringLiteral("STOR //b.tap"), QStringLiteral("STOR //a.tap")}));
+    EXPECT_EQ(commandsLike(QStringLiteral("CWD")),
+              QStringList({QStringLiteral("CWD /"), QStringLiteral("CWD /")}));
 }
 
 TEST_F(ToppyFTPScripted, pathsBecomeServerPaths) {

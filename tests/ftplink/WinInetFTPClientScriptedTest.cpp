@@ -165,6 +165,23 @@ TEST_F(WinInetFTPClientScripted, logOnReplyEchoingThePassword_neverShowsIt) {
     EXPECT_FALSE(client->GetErrorText(true).contains(QStringLiteral("Top-Secret-9")));
 }
 
+// The listing's search has no context, so it reports no stage; the search of
+// FindFirst and the other operations have the client as context and do.
+TEST_F(WinInetFTPClientScripted, listing_sendsNoStatusNotices_otherOperationsDo) {
+    client->Connect();
+    ASSERT_TRUE(client->connected());
+    int notices = 0;
+    client->OnStatusChange = [&notices](QObject *, quint32, const void *, quint32) { ++notices; };
+    client->ListCurrentDirectory();
+    EXPECT_EQ(notices, 0);
+    ASSERT_TRUE(client->SetCurrentDirectory(QStringLiteral("/")));
+    EXPECT_GT(notices, 0);
+    notices = 0;
+    TFTPSearchRec rec;
+    client->FindFirst(QStringLiteral("*"), 0, rec);
+    EXPECT_GT(notices, 0);
+}
+
 TEST(DirectoryListingLines, followTheAttributeAndOrderRules) {
     const qint32 dir = TWinInetFTPClient::FILE_ATTRIBUTE_DIRECTORY;
     const qint32 file = TWinInetFTPClient::FILE_ATTRIBUTE_NORMAL;

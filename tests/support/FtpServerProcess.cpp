@@ -10,6 +10,10 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <algorithm>
+
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -96,6 +100,26 @@ bool FtpServerProcess::start() {
     return true;
 }
 
+QList<QByteArray> FtpServerProcess::diskNames(const QByteArray &remoteFolder) const {
+    QList<QByteArray> names;
+    const QByteArray folder = QFile::encodeName(home()) + remoteFolder;
+    if (DIR *dir = opendir(folder.constData())) {
+        while (const dirent *entry = readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names.append(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool FtpServerProcess::makeDiskFolder(const QByteArray &remotePath) const {
+    const QByteArray path = QFile::encodeName(home()) + remotePath;
+    return mkdir(path.constData(), 0777) == 0 && chmod(path.constData(), 0777) == 0;
+}
+
 void FtpServerProcess::stop() {
     if (m_process.state() == QProcess::NotRunning)
         return;
@@ -108,8 +132,8 @@ void FtpServerProcess::stop() {
 
 // ---- pyftpdlib ------------------------------------------------------------
 
-PyFtpdServer::PyFtpdServer()
-    : FtpServerProcess(QStringLiteral("tester"), QStringLiteral("s3cr3t-Pw")) {}
+PyFtpdServer::PyFtpdServer(QString password)
+    : FtpServerProcess(QStringLiteral("tester"), std::move(password)) {}
 
 bool PyFtpdServer::isAvailable(QString &why) const {
     QProcess probe;
@@ -155,6 +179,19 @@ bool PyFtpdServer::waitReady() {
         QThread::msleep(pollMs);
     }
     return false;
+}
+
+FaultyPyFtpdServer::FaultyPyFtpdServer(QString fault, QString password)
+    : PyFtpdServer(std::move(password)), m_fault(std::move(fault)) {}
+
+QString FaultyPyFtpdServer::prepare(QStringList &arguments) {
+    arguments = {QStringLiteral(PELLWICK_SOURCE_DIR "/tests/support/faulty_ftpd.py"),
+                 m_fault,
+                 home(),
+                 user(),
+                 password(),
+                 QString::number(freeFourDigitPort())};
+    return QStringLiteral("/usr/bin/python3");
 }
 
 // ---- vsftpd ---------------------------------------------------------------

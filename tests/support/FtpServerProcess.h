@@ -34,6 +34,11 @@ public:
     // The local folder behind the remote path ("/pub/a" is home() + "/pub/a").
     QString home() const { return m_home.path() + QStringLiteral("/root"); }
     QString localPath(const QString &remotePath) const { return home() + remotePath; }
+    // The names in a remote folder as the bytes on disk (a server such as
+    // vsftpd keeps the bytes of names as they came), sorted.
+    QList<QByteArray> diskNames(const QByteArray &remoteFolder) const;
+    // Makes a folder, open for every user, whose path is given as bytes.
+    bool makeDiskFolder(const QByteArray &remotePath) const;
     // Whether the root folder itself is writable.
     virtual bool rootWritable() const = 0;
 
@@ -60,7 +65,7 @@ private:
 // pyftpdlib with one user, a password and write access to its home.
 class PyFtpdServer : public FtpServerProcess {
 public:
-    PyFtpdServer();
+    explicit PyFtpdServer(QString password = QStringLiteral("s3cr3t-Pw"));
     bool isAvailable(QString &why) const override;
     QString name() const override { return QStringLiteral("pyftpdlib"); }
     bool rootWritable() const override { return true; }
@@ -68,6 +73,20 @@ public:
 protected:
     QString prepare(QStringList &arguments) override;
     bool waitReady() override;
+};
+
+// pyftpdlib with one fault of the tests' own, named as tests/support/faulty_ftpd.py
+// names them ("double-226", "endless-listing", ...), on a four-digit port.
+class FaultyPyFtpdServer : public PyFtpdServer {
+public:
+    explicit FaultyPyFtpdServer(QString fault, QString password = QStringLiteral("s3cr3t-Pw"));
+    QString name() const override { return QStringLiteral("pyftpdlib with ") + m_fault; }
+
+protected:
+    QString prepare(QStringList &arguments) override;
+
+private:
+    QString m_fault;
 };
 
 // vsftpd in the foreground, anonymous log-on with upload rights, chrooted in

@@ -20,11 +20,12 @@ void sendNow(QTcpSocket &socket, const QByteArray &bytes) {
 
 } // namespace
 
-ScriptedFtpServer::ScriptedFtpServer(Behaviour behaviour) : m_behaviour(std::move(behaviour)) {
+ScriptedFtpServer::ScriptedFtpServer(Behaviour behaviour, const QHostAddress &address, quint16 port)
+    : m_behaviour(std::move(behaviour)) {
     std::promise<quint16> listening;
-    std::future<quint16> port = listening.get_future();
-    m_thread = std::thread([this, &listening] { run(&listening); });
-    m_port = port.get();
+    std::future<quint16> listeningPort = listening.get_future();
+    m_thread = std::thread([this, &listening, address, port] { run(&listening, address, port); });
+    m_port = listeningPort.get();
 }
 
 ScriptedFtpServer::~ScriptedFtpServer() {
@@ -34,6 +35,14 @@ ScriptedFtpServer::~ScriptedFtpServer() {
 
 QStringList ScriptedFtpServer::commands() const {
     std::lock_guard lock(m_mutex);
+    QStringList lines;
+    for (const QByteArray &line : m_commands)
+        lines.append(QString::fromUtf8(line));
+    return lines;
+}
+
+QList<QByteArray> ScriptedFtpServer::commandBytes() const {
+    std::lock_guard lock(m_mutex);
     return m_commands;
 }
 
@@ -42,15 +51,15 @@ QByteArray ScriptedFtpServer::stored() const {
     return m_stored;
 }
 
-void ScriptedFtpServer::run(std::promise<quint16> *listening) {
+void ScriptedFtpServer::run(std::promise<quint16> *listening, const QHostAddress &address,
+                            quint16 port) {
     QTcpServer server;
-    const QHostAddress loopback(QStringLiteral("127.0.0.1"));
-    if (m_behaviour.fourDigitPort) {
-        for (int port = 2000 + QRandomGenerator::global()->bounded(8000), tries = 0;
-             tries < 200 && !server.listen(loopback, quint16(port)); ++tries)
-            port = 2000 + (port - 2000 + 37) % 8000;
+    if (port == 0 && m_behaviour.fourDigitPort) {
+        for (int tried = 2000 + QRandomGenerator::global()->bounded(8000), tries = 0;
+             tries < 200 && !server.listen(address, quint16(tried)); ++tries)
+            tried = 2000 + (tried - 2000 + 37) % 8000;
     } else {
-        server.listen(loopback, 0);
+        server.listen(address, port);
     }
     listening->set_value(server.serverPort());
     while (!m_stop) {
@@ -58,6 +67,7 @@ void ScriptedFtpServer::run(std::promise<quint16> *listening) {
             continue;
         std::unique_ptr<QTcpSocket> control(server.nextPendingConnection());
         control->setParent(nullptr);
+        ++m_connections;
         serve(*control);
         control->abort();
     }
@@ -66,7 +76,9 @@ void ScriptedFtpServer::run(std::promise<quint16> *listening) {
 bool ScriptedFtpServer::readLine(QTcpSocket &socket, QByteArray &line) {
     while (!m_stop) {
         if (socket.canReadLine()) {
-            line = socket.readLine().trimmed();
+            line = socket.readLine();
+            while (line.endsWith('\n') || line.endsWith('\r')) // blanks of a name stay
+                line.chop(1);
             return true;
         }
         if (socket.state() != QAbstractSocket::ConnectedState)
@@ -126,20 +138,50 @@ struct ScriptedFtpServer::Session {
         return data;
     }
 
-    void sendData(const QByteArray &payload) {
+    QByteArray transferEnd() const {
+        return behaviour.transferEnd.isEmpty() ? QByteArray("226 Transfer complete.\r\n")
+                                               : behaviour.transferEnd;
+    }
+
+    // Sends the payload as the behaviour says; false once the client stopped taking it.
+    bool sendPayload(QTcpSocket &data, const QByteArray &payload, int repeats, int bytePauseMs) {
+        for (int round = 0; (repeats < 0 || round < repeats) && !stop && !payload.isEmpty();
+             ++round) {
+            const qsizetype piece = bytePauseMs > 0 ? 1 : qMax<qsizetype>(payload.size(), 1);
+            for (qsizetype at = 0; at < payload.size() && !stop; at += piece) {
+                if (bytePauseMs > 0)
+                    QThread::msleep(bytePauseMs);
+                data.write(payload.mid(at, piece));
+                while (data.bytesToWrite() > 0 && data.waitForBytesWritten(dataWaitMs)) {
+                }
+                if (data.state() != QAbstractSocket::ConnectedState || data.bytesToWrite() > 0)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // Returns false when the data connection is left stalled.
+    bool sendData(const QByteArray &payload, int repeats = 1, int bytePauseMs = 0) {
         std::unique_ptr<QTcpSocket> data = openData();
         if (!data) {
             reply("425 Can't open data connection.\r\n");
-            return;
+            return true;
         }
         reply("150 Here comes the data.\r\n");
-        sendNow(*data, payload);
+        const bool taken = sendPayload(*data, payload, repeats, bytePauseMs);
+        if (behaviour.stallData) {
+            while (!stop) // the server stops only with the test
+                QThread::msleep(pollMs);
+            return false;
+        }
         data->disconnectFromHost();
         if (data->state() != QAbstractSocket::UnconnectedState)
             data->waitForDisconnected(dataWaitMs);
-        reply(data->error() == QAbstractSocket::RemoteHostClosedError
+        reply(!taken || data->error() == QAbstractSocket::RemoteHostClosedError
                   ? "426 Connection closed; transfer aborted.\r\n"
-                  : "226 Transfer complete.\r\n");
+                  : transferEnd());
+        return true;
     }
 
     // Returns false when the behaviour asks for a dropped connection.
@@ -166,7 +208,7 @@ struct ScriptedFtpServer::Session {
             if (data->state() == QAbstractSocket::ConnectedState)
                 data->waitForReadyRead(dataWaitMs);
         }
-        reply("226 Transfer complete.\r\n");
+        reply(transferEnd());
         return true;
     }
 };
@@ -180,7 +222,7 @@ void ScriptedFtpServer::serve(QTcpSocket &control) {
     while (readLine(control, line)) {
         {
             std::lock_guard lock(m_mutex);
-            m_commands.append(QString::fromUtf8(line));
+            m_commands.append(line);
         }
         const qsizetype space = line.indexOf(' ');
         const QByteArray verb = (space < 0 ? line : line.left(space)).toUpper();
@@ -212,11 +254,14 @@ void ScriptedFtpServer::serve(QTcpSocket &control) {
             session.setPort(argument);
         else if (verb == "PASV")
             session.enterPassive();
-        else if (verb == "LIST")
-            session.sendData(m_behaviour.listing);
-        else if (verb == "RETR")
-            session.sendData(m_behaviour.download);
-        else if (verb == "STOR") {
+        else if (verb == "LIST") {
+            if (!session.sendData(m_behaviour.listing, m_behaviour.listingRepeats,
+                                  m_behaviour.listingBytePauseMs))
+                return;
+        } else if (verb == "RETR") {
+            if (!session.sendData(m_behaviour.download))
+                return;
+        } else if (verb == "STOR") {
             QByteArray received;
             const bool keepGoing = session.receiveData(received);
             std::lock_guard lock(m_mutex);

@@ -32,6 +32,14 @@ public:
         QByteArray pwdPath;
         QByteArray listing;  // the data of LIST
         QByteArray download; // the data of RETR
+        // The reply after the data of LIST, RETR and STOR (empty: "226 Transfer complete.").
+        QByteArray transferEnd;
+        // LIST sends its data this many times (-1: until the client stops taking it)...
+        int listingRepeats = 1;
+        // ...and, when above 0, one byte at a time with this pause before each.
+        int listingBytePauseMs = 0;
+        // After the data of LIST or RETR the data connection stays open and silent.
+        bool stallData = false;
         // Abort data and control connections once a STOR has received this many bytes.
         qint64 dropStorAfter = -1;
         // Take the data connection of a STOR and never read from it.
@@ -42,7 +50,10 @@ public:
         bool fourDigitPort = false;
     };
 
-    explicit ScriptedFtpServer(Behaviour behaviour);
+    // Listens on the address given, on a free port unless one is given.
+    explicit ScriptedFtpServer(
+        Behaviour behaviour,
+        const QHostAddress &address = QHostAddress(QStringLiteral("127.0.0.1")), quint16 port = 0);
     ~ScriptedFtpServer();
     ScriptedFtpServer(const ScriptedFtpServer &) = delete;
     ScriptedFtpServer &operator=(const ScriptedFtpServer &) = delete;
@@ -50,12 +61,16 @@ public:
     quint16 port() const { return m_port; }
     // Every command line received, in order ("PASS" lines included).
     QStringList commands() const;
+    // The same lines as the bytes that came.
+    QList<QByteArray> commandBytes() const;
+    // How many control connections were taken.
+    int connections() const { return m_connections; }
     // The bytes of the last STOR.
     QByteArray stored() const;
 
 private:
     struct Session;
-    void run(std::promise<quint16> *listening);
+    void run(std::promise<quint16> *listening, const QHostAddress &address, quint16 port);
     void serve(QTcpSocket &control);
     bool readLine(QTcpSocket &socket, QByteArray &line);
 
@@ -63,7 +78,8 @@ private:
     std::atomic<bool> m_stop{false};
     quint16 m_port = 0;
     mutable std::mutex m_mutex;
-    QStringList m_commands;
+    QList<QByteArray> m_commands;
+    std::atomic<int> m_connections{0};
     QByteArray m_stored;
     std::thread m_thread;
 };

@@ -61,6 +61,44 @@ TEST(FtpCommandText, quotedPath_undoesDoubledQuotesAndTakesTheFirstWordWithoutQu
     EXPECT_EQ(platform::ftpQuotedPath(reply(257, "257 \"/unclosed")), QStringLiteral("/unclosed"));
 }
 
+struct QuotedPathCase {
+    const char *name;
+    QStringList lines;
+    QString path;
+};
+
+void PrintTo(const QuotedPathCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class FtpQuotedPaths : public ::testing::TestWithParam<QuotedPathCase> {};
+
+TEST_P(FtpQuotedPaths, comeFromTheLastLineThatQuotesOne) {
+    EXPECT_EQ(platform::ftpQuotedPath(FtpReply{257, GetParam().lines}), GetParam().path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MultiLine, FtpQuotedPaths,
+    ::testing::Values(
+        QuotedPathCase{
+            "textFirst",
+            {QStringLiteral("257-Current folder"), QStringLiteral("257 \"/\" is current")},
+            QStringLiteral("/")},
+        QuotedPathCase{"lastLineFirst",
+                       {QStringLiteral("257-\"/a\" was"), QStringLiteral("257 \"/b\" is current")},
+                       QStringLiteral("/b")},
+        QuotedPathCase{"quoteOnlyInTheFirstLine",
+                       {QStringLiteral("257-\"/a\" is current"), QStringLiteral("257 End")},
+                       QStringLiteral("/a")},
+        QuotedPathCase{"continuationWithoutCode",
+                       {QStringLiteral("257-Here it is:"), QStringLiteral(" \"/c d\""),
+                        QStringLiteral("257 End")},
+                       QStringLiteral("/c d")},
+        QuotedPathCase{"noQuotesAnywhere",
+                       {QStringLiteral("257-Current folder is"), QStringLiteral("257 /plain")},
+                       QStringLiteral("/plain")}),
+    [](const ::testing::TestParamInfo<QuotedPathCase> &info) { return info.param.name; });
+
 TEST(FtpCommandText, textLineEnds_crossChunkEdges) {
     char previous = 0;
     EXPECT_EQ(platform::ftpToNetworkLineEnds("a\nb\r", previous), QByteArray("a\r\nb\r"));

@@ -47,6 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("big.rec"), Kind::File, 3000000000LL, at(2019, 1, 5)},
         ListingCase{"nameWithSpaces", "-rw-r--r-- 1 u g 7 Dec 01 12:00 my  file .txt",
                     QStringLiteral("my  file .txt"), Kind::File, 7, at(2026, 12, 1, 12, 0)},
+        ListingCase{"nameWithLeadingBlanks", "-rw-r--r-- 1 u g 7 Dec 01 12:00   lead.tap",
+                    QStringLiteral("  lead.tap"), Kind::File, 7, at(2026, 12, 1, 12, 0)},
+        ListingCase{"nameWithTrailingBlanks", "drwxr-xr-x 1 u g 7 Jan  5  2019 trail  ",
+                    QStringLiteral("trail  "), Kind::Directory, 7, at(2019, 1, 5)},
+        ListingCase{"nameOfBlanksOnly", "-rw-r--r-- 1 u g 7 Dec 01 12:00   ", QStringLiteral("  "),
+                    Kind::File, 7, at(2026, 12, 1, 12, 0)},
         ListingCase{"symbolicLink", "lrwxrwxrwx 1 u g 9 Dec 01 12:00 latest -> dir/a b",
                     QStringLiteral("latest"), Kind::SymbolicLink, 9, at(2026, 12, 1, 12, 0)},
         ListingCase{"noGroupColumn", "drwxr-xr-x 3 owner 512 Mar 14 08:30 Data",
@@ -60,7 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{"dosFileAfternoon", "01-02-2025  01:05PM              1234 notes.txt",
                     QStringLiteral("notes.txt"), Kind::File, 1234, at(2025, 1, 2, 13, 5)},
         ListingCase{"dosMidnight", "07-04-99  12:00AM                 0 old.bin",
-                    QStringLiteral("old.bin"), Kind::File, 0, at(1999, 7, 4, 0, 0)}),
+                    QStringLiteral("old.bin"), Kind::File, 0, at(1999, 7, 4, 0, 0)},
+        ListingCase{"dosFileWithBlanks", "04-14-00  03:47PM                  589  two  blanks ",
+                    QStringLiteral(" two  blanks "), Kind::File, 589, at(2000, 4, 14, 15, 47)},
+        ListingCase{"dosFolderWithLeadingBlank", "04-27-00  09:09PM       <DIR>           lead",
+                    QStringLiteral(" lead"), Kind::Directory, 0, at(2000, 4, 27, 21, 9)},
+        ListingCase{"dosFolderShortPadding", "04-27-00  09:09PM <DIR> Short pad",
+                    QStringLiteral("Short pad"), Kind::Directory, 0, at(2000, 4, 27, 21, 9)}),
     [](const ::testing::TestParamInfo<ListingCase> &info) { return info.param.name; });
 
 TEST(FtpListing, linesInNoKnownFormat_areSkippedAndTheRestKept) {
@@ -74,6 +86,17 @@ TEST(FtpListing, linesInNoKnownFormat_areSkippedAndTheRestKept) {
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0].name, QStringLiteral("sub"));
     EXPECT_EQ(entries[1].name, QStringLiteral("x.txt"));
+}
+
+TEST(FtpListing, namesAreWindows1252Bytes) {
+    const QList<FtpEntry> entries =
+        platform::parseFtpListing("-rw-r--r-- 1 u g 5 Dec 01 12:00 Gr\xFC\xDF"
+                                  "e \x80\x92s.tap\r\n"
+                                  "12-22-26  09:19AM       <DIR>          Caf\xE9\r\n",
+                                  today);
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].name, QStringLiteral("Grüße €’s.tap"));
+    EXPECT_EQ(entries[1].name, QStringLiteral("Café"));
 }
 
 } // namespace

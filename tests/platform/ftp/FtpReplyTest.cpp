@@ -59,6 +59,39 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"tooManyLines", manyLines(), Result::TooLong, 0, 0}),
     [](const ::testing::TestParamInfo<ReplyCase> &info) { return info.param.name; });
 
+// A line's bound is on its text without the line end, whether the bytes come
+// at once or one by one (the CR may come before its LF in another read).
+TEST(FtpReplyReader, linesAtTheBound_areReadAlikeHoweverTheBytesArrive) {
+    const int max = FtpReplyReader::maxLineLength;
+    const struct {
+        int length; // of the line's text
+        const char *end;
+        Result result;
+    } cases[] = {
+        {max, "\r\n", Result::Complete},       {max, "\n", Result::Complete},
+        {max + 1, "\r\n", Result::TooLong},    {max + 1, "\n", Result::TooLong},
+        {max - 1, "\r\r\n", Result::Complete}, // the first CR is the line's own
+    };
+    for (const auto &c : cases) {
+        const QByteArray bytes = "220 " + QByteArray(c.length - 4, 'x') + c.end;
+        for (const bool oneByOne : {false, true}) {
+            FtpReplyReader reader;
+            FtpReply reply;
+            Result result = Result::NeedMore;
+            for (qsizetype at = 0; at < bytes.size() && result == Result::NeedMore;) {
+                const qsizetype size = oneByOne ? 1 : bytes.size();
+                reader.feed(bytes.mid(at, size));
+                at += size;
+                result = reader.next(reply);
+            }
+            EXPECT_EQ(result, c.result) << c.length << " one by one " << oneByOne;
+            if (result == Result::Complete) {
+                EXPECT_EQ(reply.lines.value(0).size(), c.length + (c.length < max ? 1 : 0));
+            }
+        }
+    }
+}
+
 TEST(FtpReplyReader, repliesSplitAcrossReads_areJoinedAndKeptInOrder) {
     FtpReplyReader reader;
     FtpReply reply;

@@ -1,11 +1,13 @@
 // The FTP session against the scripted server: the dialogue, both data
 // connection modes and the faults a real server does not make.
 #include "platform/ftp/FtpSession.h"
+#include "platform/ftp/FtpHostLookup.h"
 #include "tests/support/FastClock.h"
 #include "tests/support/ScriptedFtpServer.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using platform::FtpError;
@@ -267,6 +269,350 @@ TEST_F(FtpSessionScripted, replyEchoingThePassword_neverShowsIt) {
     EXPECT_TRUE(session.errorText().startsWith(QStringLiteral("530 Password ")));
     EXPECT_FALSE(session.errorText().contains(password));
     EXPECT_FALSE(session.lastReplyText().contains(password));
+}
+
+} // namespace
+
+namespace {
+
+// ---- the reply stream stays in step ---------------------------------------
+
+struct StrayCase {
+    const char *name;
+    QByteArray verb;
+    QByteArray replies; // what the server answers the command with
+};
+
+void PrintTo(const StrayCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class FtpSessionStrayReplies : public FtpSessionScripted,
+                               public ::testing::WithParamInterface<StrayCase> {};
+
+// A reply that cannot answer the command is skipped; the one after it is the answer.
+TEST_P(FtpSessionStrayReplies, areSkippedAndTheAnswerTaken) {
+    ScriptedFtpServer::Behaviour behaviour;
+    const StrayCase c = GetParam();
+    behaviour.reply = [c](const QByteArray &verb, const QByteArray &) -> std::optional<QByteArray> {
+        if (verb == c.verb)
+            return c.replies;
+        return std::nullopt;
+    };
+    behaviour.pwdPath = "/after";
+    start(behaviour);
+    ASSERT_TRUE(logOn());
+    QString path;
+    if (c.verb == "PWD") {
+        ASSERT_TRUE(session.currentDirectory(path)) << session.errorText().toStdString();
+        EXPECT_EQ(path, QStringLiteral("/answer"));
+    } else {
+        ASSERT_TRUE(session.changeDirectory(QStringLiteral("/x")))
+            << session.errorText().toStdString();
+        EXPECT_TRUE(session.lastReplyText().startsWith(QStringLiteral("250 ")));
+        // The stream is in step: the next command gets its own answer.
+        ASSERT_TRUE(session.currentDirectory(path));
+        EXPECT_EQ(path, QStringLiteral("/after"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, FtpSessionStrayReplies,
+    ::testing::Values(
+        StrayCase{"transferEndBeforeCwd", "CWD", "226 Transfer complete.\r\n250 Okay.\r\n"},
+        StrayCase{"preliminaryBeforeCwd", "CWD", "150 Here comes the data.\r\n250 Okay.\r\n"},
+        StrayCase{"threeBeforeCwd", "CWD", "226 a\r\n226 b\r\n257 \"/c\"\r\n250 Okay.\r\n"},
+        StrayCase{"actionDoneBeforePwd", "PWD", "250 ok\r\n257 \"/answer\" is current\r\n"}),
+    [](const ::testing::TestParamInfo<StrayCase> &info) { return info.param.name; });
+
+TEST_F(FtpSessionScripted, moreStrayRepliesThanTheBound_dropTheConnectionWithAClearError) {
+    ScriptedFtpServer::Behaviour behaviour;
+    behaviour.reply = [](const QByteArray &verb, const QByteArray &) -> std::optional<QByteArray> {
+        if (verb == "CWD")
+            return QByteArray("226 a\r\n226 b\r\n226 c\r\n226 d\r\n250 Okay.\r\n");
+        return std::nullopt;
+    };
+    start(behaviour);
+    ASSERT_TRUE(logOn());
+    EXPECT_FALSE(session.changeDirectory(QStringLiteral("/x")));
+    EXPECT_EQ(session.error(), FtpError::OutOfStep);
+    EXPECT_EQ(session.errorText(),
+              QStringLiteral("The server's replies are out of step with the commands"));
+    EXPECT_FALSE(session.isOpen());
+}
+
+// A reply nobody asked for that came before the next command is dropped, even
+// when its code could answer that command.
+TEST_F(FtpSessionScripted, replyAlreadyWaiting_isDroppedBeforeTheNextCommand) {
+    ScriptedFtpServer::Behaviour behaviour;
+    behaviour.reply = [](const QByteArray &verb,
+                         const QByteArray &argument) -> std::optional<QByteArray> {
+        if (verb == "MKD")
+            return QByteArray("257 \"" + argument + "\" created\r\n250 Unasked.\r\n");
+        if (verb == "CWD" && argument == "/absent")
+            return QByteArray("550 No such folder.\r\n");
+        return std::nullopt;
+    };
+    start(behaviour);
+    ASSERT_TRUE(logOn());
+    ASSERT_TRUE(session.makeDirectory(QStringLiteral("new")));
+    // The unasked reply was sent with the answer; give it time to arrive.
+    QTest::qWait(100);
+    EXPECT_FALSE(session.changeDirectory(QStringLiteral("/absent")));
+    EXPECT_EQ(session.errorText(), QStringLiteral("550 No such folder.\r\n"));
+    EXPECT_TRUE(session.isOpen());
+}
+
+TEST_F(FtpSessionScripted, transferEndSentTwice_leavesTheNextCommandsInStep) {
+    ScriptedFtpServer::Behaviour behaviour;
+    behaviour.listing = "drwxr-xr-x 2 0 0 4096 Dec 22 09:19 sub\r\n";
+    behaviour.transferEnd = "226 Transfer complete.\r\n226 Transfer complete.\r\n";
+    behaviour.reply = [](const QByteArray &verb,
+                         const QByteArray &argument) -> std::optional<QByteArray> {
+        if (verb == "CWD" && argument == "/absent")
+            return QByteArray("550 No such folder.\r\n");
+        return std::nullopt;
+    };
+    start(behaviour);
+    ASSERT_TRUE(logOn());
+    for (int round = 0; round < 3; ++round) {
+        QByteArray listing;
+        ASSERT_TRUE(session.list({}, listing)) << session.errorText().toStdString();
+        EXPECT_EQ(listing, behaviour.listing);
+        EXPECT_FALSE(session.changeDirectory(QStringLiteral("/absent")));
+        EXPECT_EQ(session.errorText(), QStringLiteral("550 No such folder.\r\n"));
+        ASSERT_TRUE(session.changeDirectory(QStringLiteral("/sub")));
+        QString path;
+        ASSERT_TRUE(session.currentDirectory(path)) << session.errorText().toStdString();
+        EXPECT_EQ(path, QStringLiteral("/sub"));
+    }
+}
+
+TEST_F(FtpSessionScripted, multiLineCurrentFolderReply_givesTheQuotedPath) {
+    ScriptedFtpServer::Behaviour behaviour;
+    behaviour.reply = [](const QByteArray &verb, const QByteArray &) -> std::optional<QByteArray> {
+        if (verb == "PWD")
+            return QByteArray("257-Current folder\r\n257 \"/\" is current\r\n");
+        return std::nullopt;
+    };
+    start(behaviour);
+    ASSERT_TRUE(logOn());
+    QString path;
+    ASSERT_TRUE(session.currentDirectory(path));
+    EXPECT_EQ(path, QStringLiteral("/"));
+}
+
+// ---- bounded listings -------------------------------------------------------
+
+struct OverlongListing {
+    const char *name;
+    QByteArray piece; // sent again and again
+    int repeats;      // -1: without end
+};
+
+void PrintTo(const OverlongListing &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class FtpSessionOverlongListing : public FtpSessionScripted,
+                                  public ::testing::WithParamInterface<OverlongListing> {};
+
+TEST_P(FtpSessionOverlongListing, failsEmptyAtItsBoundAndDropsTheConnection) {
+    ScriptedFtpServer::Behaviour behaviour;
+    behaviour.listing = GetParam().piece;
+    behaviour.listingRepeats = GetParam().repeats;
+    start(behaviour);
+    ASSERT_TRUE(logOn());
+    QByteArray listing;
+    EXPECT_FALSE(session.list({}, listing));
+    EXPECT_EQ(session.error(), FtpError::ListingTooLarge);
+    EXPECT_TRUE(listing.isEmpty());
+    EXPECT_FALSE(session.isOpen());
+}
+
+const QByteArray shortLines = QByteArray("x\n").repeated(1000);
+const QByteArray unixLines = QByteArray("-rw-r--r-- 1 u g 5 Dec 01 12:00 a\r\n").repeated(1000);
+const QByteArray lineWithoutEnd(64 * 1024, 'x');
+
+INSTANTIATE_TEST_SUITE_P(Listings, FtpSessionOverlongListing,
+                         ::testing::Values(
+                             // 100,100 lines, in a listing far smaller than 16 MiB.
+                             OverlongListing{"linesPastTheBound", shortLines + "x\n", 100},
+                             OverlongListing{"endlessLines", unixLines, -1},
+                             // 64 KiB past 16 MiB, in one line that never ends.
+                             OverlongListing{"bytesPastTheBound", lineWithoutEnd, 257},
+                             OverlongListing{"endlessBytes", lineWithoutEnd, -1}),
+                         [](const ::testing::TestParamInfo<OverlongListing> &info) {
+                             return info.param.name;
+                         });
+
+TEST_F(FtpSessionScripted, listingOfExactlyTheLineBound_isWhole) {
+    ScriptedFtpServer::Behaviour behaviour;
+    behaviour.listing = shortLines;
+    behaviour.listingRepeats = int(FtpSession::maxListingLines / 1000);
+    start(behaviour);
+    ASSERT_TRUE(logOn());
+    QByteArray listing;
+    ASSERT_TRUE(session.list({}, listing)) << session.errorText().toStdString();
+    EXPECT_EQ(listing.count('\n'), FtpSession::maxListingLines);
+}
+
+// A byte every 20 ms never stalls the transfer; the listing's whole bound ends it.
+TEST_F(FtpSessionScripted, tricklingListing_failsEmptyAtItsWholeBound) {
+    ScriptedFtpServer::Behaviour behaviour;
+    behaviour.listing = "-rw-r--r-- 1 u g 5 Dec 01 12:00 a\r\n"; // 36 bytes, 0.7 s
+    behaviour.listingRepeats = 7;
+    behaviour.listingBytePauseMs = 20;
+    start(behaviour);
+    platform::FtpTimeLimits limits;
+    limits.listingMs = 1000;
+    session.setTimeLimits(limits);
+    ASSERT_TRUE(logOn());
+    QByteArray listing;
+    EXPECT_FALSE(session.list({}, listing));
+    EXPECT_EQ(session.error(), FtpError::ListingTooSlow);
+    EXPECT_TRUE(listing.isEmpty());
+    EXPECT_FALSE(session.isOpen());
+}
+
+// A data connection that goes silent has not ended: the transfer fails.
+TEST_F(FtpSessionScripted, stalledDataConnection_isNotTheEndOfTheData) {
+    ScriptedFtpServer::Behaviour behaviour;
+    behaviour.listing = "drwxr-xr-x 2 0 0 4096 Dec 22 09:19 sub\r\n";
+    behaviour.download = "part of a file";
+    behaviour.stallData = true;
+    const QString target = folder.filePath(QStringLiteral("down.bin"));
+    const std::vector<std::pair<const char *, std::function<bool(QByteArray &)>>> transfers = {
+        {"LIST", [&](QByteArray &listing) { return session.list({}, listing); }},
+        {"RETR",
+         [&](QByteArray &) {
+             return session.retrieve(QStringLiteral("f"), target, false, FtpTransferType::Image);
+         }},
+    };
+    platform::FtpTimeLimits limits;
+    limits.stallMs = 500;
+    session.setTimeLimits(limits);
+    for (const auto &[verb, transfer] : transfers) {
+        start(behaviour);
+        ASSERT_TRUE(logOn());
+        QByteArray listing;
+        EXPECT_FALSE(transfer(listing)) << verb;
+        EXPECT_EQ(session.error(), FtpError::TransferStalled) << verb;
+        EXPECT_FALSE(session.isOpen()) << verb;
+    }
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+// ---- the password -----------------------------------------------------------
+
+struct PasswordCase {
+    const char *name;
+    const char *password;
+    QByteArray verb;  // the command whose reply is scripted
+    QByteArray reply; // "%" stands for the password
+    QString remembered;
+};
+
+void PrintTo(const PasswordCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class FtpSessionPassword : public FtpSessionScripted,
+                           public ::testing::WithParamInterface<PasswordCase> {};
+
+// Only a log-on reply can echo the password, and only a whole token is it.
+TEST_P(FtpSessionPassword, isHiddenOnlyAsAWholeTokenOfALogOnReply) {
+    const PasswordCase c = GetParam();
+    const QByteArray pw(c.password);
+    ScriptedFtpServer::Behaviour behaviour;
+    behaviour.reply = [c, pw](const QByteArray &verb,
+                              const QByteArray &) -> std::optional<QByteArray> {
+        if (verb == c.verb)
+            return QByteArray(c.reply).replace('%', pw);
+        return std::nullopt;
+    };
+    start(behaviour);
+    session.logOn(loopback, server->port(), QStringLiteral("me"), QString::fromLatin1(pw));
+    if (c.verb == "CWD")
+        session.changeDirectory(QStringLiteral("/x"));
+    EXPECT_EQ(session.lastReplyText(), c.remembered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, FtpSessionPassword,
+    ::testing::Values(
+        PasswordCase{"echoedByPass", "Pa55word", "PASS", "530 Password % is wrong\r\n",
+                     QStringLiteral("530 Password **** is wrong\r\n")},
+        PasswordCase{"quotedByPass", "Pa55word", "PASS", "530 Login '%' refused\r\n",
+                     QStringLiteral("530 Login '****' refused\r\n")},
+        PasswordCase{"echoedByUser", "Pa55word", "USER", "530 No user % here\r\n",
+                     QStringLiteral("530 No user **** here\r\n")},
+        PasswordCase{"insideAWordOfPass", "p", "PASS", "530 Bad password p, please\r\n",
+                     QStringLiteral("530 Bad password ****, please\r\n")},
+        PasswordCase{"otherReplies", "p", "CWD", "451 Local error in processing\r\n",
+                     QStringLiteral("451 Local error in processing\r\n")},
+        PasswordCase{"otherReplyHoldingIt", "Pa55word", "CWD", "550 % is no folder\r\n",
+                     QStringLiteral("550 Pa55word is no folder\r\n")}),
+    [](const ::testing::TestParamInfo<PasswordCase> &info) { return info.param.name; });
+
+// ---- one 8-bit code page ----------------------------------------------------
+
+TEST_F(FtpSessionScripted, namesGoAsWindows1252Bytes_andRepliesAreReadSo) {
+    ScriptedFtpServer::Behaviour behaviour;
+    behaviour.pwdPath = "/Gr\xFC\xDF"
+                        "e \x80";
+    start(behaviour);
+    ASSERT_TRUE(logOn());
+    EXPECT_TRUE(session.makeDirectory(QStringLiteral("Grüße €’")));
+    EXPECT_TRUE(server->commandBytes().contains(QByteArray("MKD Gr\xFC\xDF"
+                                                           "e \x80\x92")));
+    QString path;
+    ASSERT_TRUE(session.currentDirectory(path));
+    EXPECT_EQ(path, QStringLiteral("/Grüße €"));
+}
+
+TEST_F(FtpSessionScripted, nameWithoutAWindows1252Form_isNotSent) {
+    start();
+    ASSERT_TRUE(logOn());
+    const QString local = writeLocal("abc");
+    EXPECT_FALSE(session.makeDirectory(QStringLiteral("Ωmega")));
+    EXPECT_EQ(session.error(), FtpError::UnencodableName);
+    EXPECT_FALSE(session.store(local, QStringLiteral("/a\u4E2D.tap"), FtpTransferType::Image));
+    EXPECT_EQ(session.error(), FtpError::UnencodableName);
+    // Neither the command nor a data connection for it.
+    const QString sent = server->commands().join(QLatin1Char('|'));
+    for (const char *verb : {"MKD", "PORT", "STOR"})
+        EXPECT_FALSE(sent.contains(QLatin1String(verb))) << verb;
+    EXPECT_TRUE(session.isOpen());
+}
+
+// ---- a host name with several addresses ---------------------------------------
+
+// Puts a name service of the test's own in place for its lifetime.
+class NameService {
+public:
+    explicit NameService(QList<QHostAddress> addresses) {
+        platform::setFtpNameService([addresses](const QString &) { return addresses; });
+    }
+    ~NameService() { platform::setFtpNameService({}); }
+};
+
+TEST_F(FtpSessionScripted, hostWithSeveralAddresses_givesEachItsTurnWithinTheLogOnBound) {
+    start();
+    // The first address takes the connection and never greets.
+    ScriptedFtpServer::Behaviour silent;
+    silent.greet = false;
+    ScriptedFtpServer mute(silent, QHostAddress(QStringLiteral("127.0.0.2")), server->port());
+    const NameService names(
+        {QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress(QStringLiteral("127.0.0.1"))});
+    platform::FtpTimeLimits limits;
+    limits.logOnMs = 2000; // one second for each address
+    session.setTimeLimits(limits);
+    ASSERT_TRUE(session.logOn(QStringLiteral("recorder.test"), server->port(), QStringLiteral("me"),
+                              password))
+        << session.errorText().toStdString();
+    EXPECT_EQ(mute.connections(), 1);
+    EXPECT_TRUE(server->commands().contains(QStringLiteral("USER me")));
 }
 
 } // namespace

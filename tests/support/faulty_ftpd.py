@@ -1,0 +1,89 @@
+#!/usr/bin/python3
+"""pyftpdlib with one fault of the tests' own, for whole runs of the installer.
+
+    faulty_ftpd.py FAULT HOME USER PASSWORD [PORT]
+
+Serves HOME on 127.0.0.1 (on PORT, else a free port; printed as pyftpdlib
+prints it) to one user with write rights. FAULT is one of:
+
+  double-226       every "226" reply is sent twice
+  multiline-257    PWD answers "257-Current folder" before the line with the path
+  endless-listing  a folder named "Endless" lists without end
+  trickle-listing  a folder named "Trickle" lists one byte every 20 ms, without end
+  stor-552         the reply after an upload's data is "552 Quota exceeded."
+  pwd-451          PWD in a folder named "Locked" answers "451 Local error in processing"
+"""
+import itertools
+import os
+import sys
+import time
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import ThreadedFTPServer
+
+LINE = b"-rw-r--r--   1 owner    group           5 Dec 01 12:00 a.tap\r\n"
+
+
+class EndlessListing:
+    """A producer that never ends: many lines at a time, or one byte after a pause."""
+
+    def __init__(self, pause):
+        self.pause = pause
+        self.bytes = itertools.cycle(LINE)
+
+    def more(self):
+        if not self.pause:
+            return LINE * 1000
+        time.sleep(self.pause)  # each connection has a thread of its own
+        return bytes([next(self.bytes)])
+
+
+class FaultyHandler(FTPHandler):
+    fault = ""
+    last_command = ""
+
+    def pre_process_command(self, line, cmd, arg):
+        self.last_command = cmd
+        super().pre_process_command(line, cmd, arg)
+
+    def respond(self, resp, *args, **kwargs):
+        ends_upload = resp.startswith("226") and self.last_command == "STOR"
+        if self.fault == "stor-552" and ends_upload:
+            resp = "552 Quota exceeded."
+        super().respond(resp, *args, **kwargs)
+        if self.fault == "double-226" and resp.startswith("226"):
+            super().respond(resp, *args, **kwargs)
+
+    def ftp_PWD(self, line):
+        if self.fault == "multiline-257":
+            self.push("257-Current folder\r\n")
+        if self.fault == "pwd-451" and os.path.basename(self.fs.cwd) == "Locked":
+            self.respond("451 Local error in processing")
+            return
+        super().ftp_PWD(line)
+
+    def ftp_LIST(self, path):
+        folder = os.path.basename(path.rstrip("/"))
+        pause = {("endless-listing", "Endless"): 0, ("trickle-listing", "Trickle"): 0.02}
+        if (self.fault, folder) in pause:
+            listing = EndlessListing(pause[(self.fault, folder)])
+            self.push_dtp_data(listing, isproducer=True, cmd="LIST")
+            return path
+        return super().ftp_LIST(path)
+
+
+def main():
+    fault, home, user, password = sys.argv[1:5]
+    port = int(sys.argv[5]) if len(sys.argv) > 5 else 0
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(user, password, home, perm="elradfmwMT")
+    FaultyHandler.fault = fault
+    FaultyHandler.authorizer = authorizer
+    server = ThreadedFTPServer(("127.0.0.1", port), FaultyHandler)
+    print("starting FTP server on 127.0.0.1:%d" % server.address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
