@@ -9,10 +9,14 @@
 #include "tests/support/FtpServerProcess.h"
 #include "tests/support/InstallerRun.h"
 #include "tests/support/RecorderControl.h"
+#include "tests/support/ScopedHome.h"
 #include "tests/support/WindowsInstallFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStringDecoder>
 #include <gtest/gtest.h>
 
@@ -386,6 +390,58 @@ TEST_P(OneDiskRun, whatOneLinkMade_theOtherFinds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, OneDiskRun, ::testing::Values("vsftpd"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param);
+                         });
+
+class HandEditedSettingsRun : public RecorderServerRun {};
+
+// The settings file typed by hand, with the configuration screens shown: the
+// FTP screen shows the values as meant, the run contacts the port typed, and
+// the write after the screens leaves every typed line whose value it did not
+// change as it was typed (the password is sealed).
+TEST_P(HandEditedSettingsRun, screensShowTheValuesAsMeant_andUnchangedLinesStay) {
+    testsupport::ScopedHome home;
+    QString typed = QString::fromUtf8(
+        WindowsInstallFolder::settings(2, server->port(), server->user(), server->password()));
+    typed.replace(QStringLiteral("NoConfigScreens = 1"), QStringLiteral("NoConfigScreens = 0"));
+    InstallerRun run;
+    run.folder.writeFile(QStringLiteral("Installer.cfg"),
+                         "Title: Screens\nMsgTime: 0\nMkDir: \\ProgramFiles\\Screens\\\n");
+    run.folder.writeText(QStringLiteral("pellwick.INI"), typed);
+    QStringList shown;
+    run.user->setHook([&](TMainForm &f) {
+        if (shown.isEmpty() && !f.FtpSettings->isHidden() && !f.ContinueButton->isHidden())
+            for (const QLineEdit *field : {f.IPA1, f.IPA2, f.IPA3, f.IPA4, f.port, f.UserName})
+                shown << field->displayText();
+        return false; // the user then clicks Continue
+    });
+    run.start();
+    ASSERT_TRUE(run.waitFinished(60000));
+    const QStringList log = run.log();
+    EXPECT_EQ(shown,
+              QStringList({QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"),
+                           QStringLiteral("1"), QString::number(server->port()), server->user()}));
+    EXPECT_TRUE(log.contains(QStringLiteral("Trying to open FTP connection to server: "
+                                            "\"127.0.0.1\", User: \"%1\", and port %2")
+                                 .arg(server->user())
+                                 .arg(server->port())))
+        << Lines(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("Succesfully made directory "
+                                            "\"#:\\ProgramFiles\\Screens\"")))
+        << Lines(log);
+    const QByteArray written = run.folder.readFile(QStringLiteral("pellwick.INI"));
+    const QStringList after = QString::fromUtf8(written).split(QStringLiteral("\r\n"));
+    for (const QString &line : typed.split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(QStringLiteral("Password")))
+            continue;
+        EXPECT_TRUE(after.contains(line)) << line.toStdString() << "\nin\n" << Lines(after);
+    }
+    // Added lines end as the file's own do.
+    EXPECT_EQ(written.count("\n"), written.count("\r\n")) << written.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, HandEditedSettingsRun, ::testing::Values("pyftpdlib"),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              return std::string(info.param);
                          });

@@ -1,11 +1,16 @@
 // Each kind of PC file the installer looks up, named as a Windows user names
 // it ('\' separators, other letter case than on the disk), in short runs.
 #include "engine/MainForm.h"
+#include "engine/RadioGroup.h"
 #include "engine/RichEditWithLinks.h"
 #include "tests/engine/QtPrinters.h"
+#include "tests/engine/UserClicks.h"
 #include "tests/support/InstallerRun.h"
 
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QLocale>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <utility>
@@ -144,6 +149,60 @@ TEST(WindowsNamesAmbiguous, theFirstSortedIsTakenAndTheLogSaysSoOnce) {
                           run.folder.filePath(QStringLiteral("Source")) +
                           QStringLiteral("\": \"A.TAP\", \"a.TAP\"; using \"A.TAP\"")});
     EXPECT_EQ(log.filter(QStringLiteral("Successfully copied \"a.Tap\"")).size(), 2);
+    EXPECT_FALSE(run.form->state().InstallFailed);
+}
+
+// Each USB item's library, named in other case on the disk, is loaded and
+// reaches the recorder.
+TEST(WindowsNamesLibrary, eachUsbItemLoadsItsLibraryInOtherCase) {
+    const std::pair<int, const char *> items[] = {{0, "xp.dll"}, {1, "VISTA.dll"}};
+    for (const auto &[item, library] : items) {
+        InstallerRun run;
+        run.folder.writeFile(QStringLiteral("Installer.cfg"),
+                             "MsgTime: 0\nMkDir: \\ProgramFiles\\Made\\\n");
+        run.folder.writeText(QStringLiteral("Pellwick.ini"),
+                             QStringLiteral("[Comms Settings]\r\nMode=%1\r\n"
+                                            "[Application Settings]\r\nNoConfigScreens=1\r\n")
+                                 .arg(item));
+        ASSERT_TRUE(run.folder.copyFromBinDir(
+            QString::fromLatin1(item == 0 ? "XP.DLL" : "Vista.DLL"), QString::fromLatin1(library)));
+        run.start();
+        ASSERT_TRUE(run.waitFinished());
+        const QStringList log = run.log();
+        EXPECT_TRUE(log.contains(QStringLiteral("Found TFDLL.DLL."))) << library << '\n'
+                                                                      << Lines(log);
+        EXPECT_TRUE(
+            QFileInfo(run.folder.filePath(QStringLiteral("Recorder/ProgramFiles/Made"))).isDir())
+            << library;
+        EXPECT_FALSE(run.form->state().InstallFailed) << library;
+    }
+}
+
+// Extra scripts named in other case are offered by their summaries, and the
+// one the user clicks is read behind the main script.
+TEST(WindowsNamesExtraScripts, candidatesInOtherCase_theClickedOneIsRead) {
+    InstallerRun run;
+    run.folder.writeFile(QStringLiteral("Installer.cfg"),
+                         "UseDemoMode\nAllowExtraCfg\nMsgTime: 0\n");
+    run.folder.writeFile(QStringLiteral("INSTALLER FULL.CFG"),
+                         "##Summary: Full set\r\nShowMessage: from full\r\n");
+    run.folder.writeFile(QStringLiteral("installer min.Cfg"),
+                         "##Summary: Minimal set\r\nShowMessage: from min\r\n");
+    QStringList offered;
+    run.user->setHook([&](TMainForm &f) {
+        if (f.CfgSeln->isHidden() || !offered.isEmpty())
+            return false;
+        offered = f.FileSelect->items();
+        clickAsUser(f, f.FileSelect->button(int(offered.indexOf(QStringLiteral("Minimal set")))));
+        clickAsUser(f, f.CfgButton);
+        return true;
+    });
+    run.start();
+    ASSERT_TRUE(run.waitFinished());
+    EXPECT_EQ(offered, QStringList({QStringLiteral("Full set"), QStringLiteral("Minimal set")}));
+    const QStringList log = run.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("from min"))) << Lines(log);
+    EXPECT_FALSE(log.contains(QStringLiteral("from full")));
     EXPECT_FALSE(run.form->state().InstallFailed);
 }
 
