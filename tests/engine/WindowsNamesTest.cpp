@@ -178,6 +178,29 @@ TEST(WindowsNamesLibrary, eachUsbItemLoadsItsLibraryInOtherCase) {
     }
 }
 
+// An installer's folder named with " to ", as "Install to Toppy": each copy
+// takes its source and destination apart as they were resolved, so the file
+// arrives under its name.
+TEST(WindowsNamesCopy, installerFolderNamedWithTo_copiesAsResolved) {
+    InstallerRun run;
+    const QString inside = QStringLiteral("Install to Toppy/");
+    run.folder.writeFile(inside + QStringLiteral("Installer.cfg"),
+                         "MsgTime: 0\nCopyFile: x.tap to \\ProgramFiles\\\n");
+    run.folder.writeFile(inside + QStringLiteral("Source/x.tap"), "x");
+    run.folder.writeFile(
+        inside + QStringLiteral("Pellwick.ini"),
+        "[Comms Settings]\r\nMode=0\r\n[Application Settings]\r\nNoConfigScreens=1\r\n");
+    ASSERT_TRUE(
+        run.folder.copyFromBinDir(QStringLiteral("XP.DLL"), inside + QStringLiteral("XP.DLL")));
+    run.start({}, run.folder.filePath(inside + QStringLiteral("Pellwix")));
+    ASSERT_TRUE(run.waitFinished());
+    const QStringList log = run.log();
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Successfully copied \"x.tap\" to \"#:\\ProgramFiles\\x.tap\"")))
+        << Lines(log);
+    EXPECT_EQ(run.folder.readFile(inside + QStringLiteral("Recorder/ProgramFiles/x.tap")), "x");
+}
+
 // Extra scripts named in other case are offered by their summaries, and the
 // one the user clicks is read behind the main script.
 TEST(WindowsNamesExtraScripts, candidatesInOtherCase_theClickedOneIsRead) {
