@@ -6,6 +6,7 @@
 #include "tests/engine/QtPrinters.h"
 #include "tests/engine/UserClicks.h"
 #include "tests/support/InstallerRun.h"
+#include "tests/support/UsbRun.h"
 
 #include <QFileInfo>
 #include <QGroupBox>
@@ -227,6 +228,26 @@ TEST(WindowsNamesExtraScripts, candidatesInOtherCase_theClickedOneIsRead) {
     EXPECT_TRUE(log.contains(QStringLiteral("from min"))) << Lines(log);
     EXPECT_FALSE(log.contains(QStringLiteral("from full")));
     EXPECT_FALSE(run.form->state().InstallFailed);
+}
+
+// Beside a case variant, the exact spelling is taken: for a copy source, and
+// for the folder a new one is made in.
+TEST(WindowsNamesAmbiguous, theExactSpellingWins_alsoWhereSomethingIsMade) {
+    testsupport::UsbRun run("MsgTime: 0\n"
+                            "CopyFile: a.tap to \\ProgramFiles\\\n"
+                            "MkDir: C:\\Saved\\New\\\n");
+    run.skipScreens();
+    run.folder.writeFile(QStringLiteral("Source/a.tap"), "exact");
+    run.folder.writeFile(QStringLiteral("Source/A.TAP"), "variant");
+    run.folder.makeDir(QStringLiteral("C:/Saved"));
+    run.folder.makeDir(QStringLiteral("C:/SAVED"));
+    run.start();
+    ASSERT_TRUE(run.waitFinished());
+    EXPECT_FALSE(run.form->state().InstallFailed) << Lines(run.log());
+    EXPECT_EQ(run.folder.readFile(QStringLiteral("Recorder/ProgramFiles/a.tap")), "exact");
+    EXPECT_TRUE(QFileInfo(run.folder.filePath(QStringLiteral("C:/Saved/New"))).isDir());
+    EXPECT_FALSE(run.folder.exists(QStringLiteral("C:/SAVED/New")));
+    EXPECT_TRUE(run.log().filter(QStringLiteral("Several names match")).isEmpty());
 }
 
 // "SaveLog to:" in every form gives the same file: the folder is trimmed,
