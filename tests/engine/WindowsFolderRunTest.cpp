@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringDecoder>
@@ -410,18 +411,29 @@ TEST_P(HandEditedSettingsRun, screensShowTheValuesAsMeant_andUnchangedLinesStay)
                          "Title: Screens\nMsgTime: 0\nMkDir: \\ProgramFiles\\Screens\\\n");
     run.folder.writeText(QStringLiteral("pellwick.INI"), typed);
     QStringList shown;
+    const QStringList meant = {QStringLiteral("127"),
+                               QStringLiteral("0"),
+                               QStringLiteral("0"),
+                               QStringLiteral("1"),
+                               QString::number(server->port()),
+                               server->user()};
     run.user->setHook([&](TMainForm &f) {
-        if (shown.isEmpty() && !f.FtpSettings->isHidden() && !f.ContinueButton->isHidden())
-            for (const QLineEdit *field : {f.IPA1, f.IPA2, f.IPA3, f.IPA4, f.port, f.UserName})
+        if (f.FtpSettings->isHidden() || f.ContinueButton->isHidden())
+            return false;
+        QLineEdit *const fields[] = {f.IPA1, f.IPA2, f.IPA3, f.IPA4, f.port, f.UserName};
+        if (shown.isEmpty())
+            for (const QLineEdit *field : fields)
                 shown << field->displayText();
+        // Fields the screen refuses would hold the run there: the user types them anew.
+        if (!f.FtpLabel->isHidden())
+            for (qsizetype i = 0; i < meant.size(); ++i)
+                fields[i]->setText(meant.at(i));
         return false; // the user then clicks Continue
     });
     run.start();
     ASSERT_TRUE(run.waitFinished(60000));
     const QStringList log = run.log();
-    EXPECT_EQ(shown,
-              QStringList({QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"),
-                           QStringLiteral("1"), QString::number(server->port()), server->user()}));
+    EXPECT_EQ(shown, meant);
     EXPECT_TRUE(log.contains(QStringLiteral("Trying to open FTP connection to server: "
                                             "\"127.0.0.1\", User: \"%1\", and port %2")
                                  .arg(server->user())

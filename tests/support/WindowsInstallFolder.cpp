@@ -97,7 +97,7 @@ QByteArray WindowsInstallFolder::settings(int linkItem, quint16 port, const QStr
                           "mode = %1\r\n"
                           "\r\n"
                           "[FTP Settings]\r\n"
-                          "IP Field 1 = 127\r\n"
+                          "IP Field 1 = 127 \r\n" // a blank left at the end
                           "IP Field 2 = \"0\"\r\n"
                           "IP Field 3 = '0'\r\n"
                           "IP Field 4 =\t1\r\n"
