@@ -127,7 +127,7 @@ TEST(Program, windowsMadeFolder_runsFromItsCommandLine_andLogsInTheUsersLocale) 
             .hasMatch())
         << log.value(1).toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Successfully copied \"Grüße €.tap\" to "
-                                            "\"#:\\ProgramFiles\\Auto Start\\Grüße €.tap\"")))
+                                            "\"#:\\ProgramFiles\\Café\\Grüße €.tap\"")))
         << log.join(u'\n').toStdString();
     EXPECT_TRUE(log.filter(QStringLiteral("Error")).isEmpty()) << log.join(u'\n').toStdString();
 }

@@ -116,7 +116,8 @@ void expectThePcSideDone(InstallerRun &run, const QByteArray &settingsBefore, Na
     };
     EXPECT_EQ(played("Comms OK.wav"), 1);
     EXPECT_EQ(played("Copy_Delete Ok.wav"), WindowsInstallFolder::files(names).size() + 1);
-    EXPECT_EQ(played("MkDir_DelDir Ok.wav"), WindowsInstallFolder::recorderFolders().size() + 2);
+    EXPECT_EQ(played("MkDir_DelDir Ok.wav"),
+              WindowsInstallFolder::recorderFolders(names).size() + 2);
     // The settings file, edited by hand and with the screens off, is not rewritten.
     EXPECT_EQ(folder.readFile(QStringLiteral("pellwick.INI")), settingsBefore);
 
@@ -196,11 +197,15 @@ class WindowsFolderRun : public RecorderServerRun {};
 
 TEST_P(WindowsFolderRun, sameScriptOverUsbAndFtp_doesItAllAndTheSameNamesArrive) {
     const Names names = namesFor(GetParam());
-    const QByteArray grussOnTheWire = "Auto Start/Gr\xFC\xDF"
+    const QByteArray grussOnTheWire = "Caf\xE9/Gr\xFC\xDF"
                                       "e \x80.tap";
-    // The script holds the name in the code page's bytes, as Notepad saved it.
+    // The script holds the names in the code page's bytes, as Notepad saved it.
     if (names == Names::WithCodePage) {
-        ASSERT_TRUE(WindowsInstallFolder::script(names).contains(grussOnTheWire.mid(11)));
+        const QByteArray script = WindowsInstallFolder::script(names);
+        ASSERT_TRUE(script.contains("MkDir: \\ProgramFiles\\Caf\xE9\\\r\n"));
+        ASSERT_TRUE(script.contains("CopyFile: Gr\xFC\xDF"
+                                    "e \x80.tap to \\ProgramFiles\\Caf\xE9\\Gr\xFC\xDF"
+                                    "e \x80.tap\r\n"));
     }
     const QList<QByteArray> overUsb = runOverUsb(names);
     const QList<QByteArray> overFtp = runOverFtp(*server, names);

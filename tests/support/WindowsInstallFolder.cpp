@@ -40,10 +40,11 @@ QList<WindowsInstallFolder::File> WindowsInstallFolder::files(Names names) {
         {QStringLiteral("EXTRAS/logo.bmp"), QString(), QStringLiteral("Extras/logo.bmp"),
          QByteArray(3000, 'b')},
     };
-    // A bare name outside ASCII, on the disk in other case (as UTF-8, as Linux keeps names).
+    // A bare name outside ASCII, on the disk in other case (as UTF-8, as Linux keeps
+    // names), copied into a recorder folder whose name is outside ASCII too.
     if (names == Names::WithCodePage)
         files.append({QStringLiteral("SOURCE/grüße €.TAP"), QStringLiteral("Grüße €.tap"),
-                      QStringLiteral("Auto Start/Grüße €.tap"), QByteArray(5000, 'g')});
+                      QStringLiteral("Café/Grüße €.tap"), QByteArray(5000, 'g')});
     return files;
 }
 
@@ -56,8 +57,12 @@ QString WindowsInstallFolder::foundMessage(const File &file) {
     return QStringLiteral("on the recorder: ") + file.onRecorder;
 }
 
-QStringList WindowsInstallFolder::recorderFolders() {
-    return {QStringLiteral("Auto Start"), QStringLiteral("Docs"), QStringLiteral("Extras")};
+QStringList WindowsInstallFolder::recorderFolders(Names names) {
+    QStringList folders = {QStringLiteral("Auto Start"), QStringLiteral("Docs"),
+                           QStringLiteral("Extras")};
+    if (names == Names::WithCodePage)
+        folders << QStringLiteral("Café");
+    return folders;
 }
 
 QByteArray WindowsInstallFolder::script(Names names) {
@@ -69,7 +74,7 @@ QByteArray WindowsInstallFolder::script(Names names) {
         QStringLiteral("SuccessTxtFile: Texts\\Done.txt"),
         QStringLiteral("ErrorTxtFile: Texts\\Failed.txt"),
     };
-    for (const QString &folder : recorderFolders())
+    for (const QString &folder : recorderFolders(names))
         lines << QStringLiteral("MkDir: ") + recorderPath(folder) + u'\\';
     for (const File &file : files(names))
         if (!file.inScript.isEmpty())

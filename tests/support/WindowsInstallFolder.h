@@ -37,7 +37,7 @@ public:
     static QString foundMessage(const File &file);
 
     // The recorder folders (below "ProgramFiles") the script makes first.
-    static QStringList recorderFolders();
+    static QStringList recorderFolders(Names names);
 
     static QString title() { return QStringLiteral("Windows Folder"); }
     // The log file, where "SaveLog to:" puts it, and the success text, as the
