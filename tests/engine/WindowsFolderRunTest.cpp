@@ -33,6 +33,10 @@ using Names = WindowsInstallFolder::Names;
 
 namespace {
 
+std::string serverName(const ::testing::TestParamInfo<const char *> &info) {
+    return info.param;
+}
+
 // vsftpd keeps the bytes of names as they came; pyftpdlib takes them as
 // UTF-8, so it gets the ASCII part of the folder only.
 Names namesFor(const char *server) {
@@ -215,9 +219,7 @@ TEST_P(WindowsFolderRun, sameScriptOverUsbAndFtp_doesItAllAndTheSameNamesArrive)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, WindowsFolderRun, ::testing::Values("vsftpd", "pyftpdlib"),
-                         [](const ::testing::TestParamInfo<const char *> &info) {
-                             return std::string(info.param);
-                         });
+                         serverName);
 
 namespace {
 
@@ -320,10 +322,7 @@ TEST_P(CodePageRefusalRun, nameWithoutAWindows1252Form_failsItsStatementOnBothLi
     EXPECT_EQ(overFtp.questionMarksFile, "kept");
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, CodePageRefusalRun, ::testing::Values("vsftpd"),
-                         [](const ::testing::TestParamInfo<const char *> &info) {
-                             return std::string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Servers, CodePageRefusalRun, ::testing::Values("vsftpd"), serverName);
 
 namespace {
 
@@ -395,10 +394,7 @@ TEST_P(OneDiskRun, whatOneLinkMade_theOtherFinds) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, OneDiskRun, ::testing::Values("vsftpd"),
-                         [](const ::testing::TestParamInfo<const char *> &info) {
-                             return std::string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Servers, OneDiskRun, ::testing::Values("vsftpd"), serverName);
 
 class HandEditedSettingsRun : public RecorderServerRun {};
 
@@ -459,6 +455,4 @@ TEST_P(HandEditedSettingsRun, screensShowTheValuesAsMeant_andUnchangedLinesStay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, HandEditedSettingsRun, ::testing::Values("pyftpdlib"),
-                         [](const ::testing::TestParamInfo<const char *> &info) {
-                             return std::string(info.param);
-                         });
+                         serverName);
