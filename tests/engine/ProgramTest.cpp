@@ -107,11 +107,11 @@ TEST(Program, windowsMadeFolder_runsFromItsCommandLine_andLogsInTheUsersLocale) 
 
     // The script's last statement removes that folder.
     const QString last = folder.filePath(QStringLiteral("c:/SAVED/empty"));
-    EXPECT_EQ(runProgram(
-                  x, folder, {QStringLiteral("Scripts\\windows.cfg")},
-                  [&] { return !QFileInfo::exists(last); },
-                  {QStringLiteral("LC_ALL"), QStringLiteral("LC_TIME"), QStringLiteral("LANGUAGE")},
-                  {QStringLiteral("LANG=de_DE.UTF-8")}),
+    EXPECT_EQ(runProgram(x, folder, {QStringLiteral("Scripts\\windows.cfg")},
+                         [&] { return !QFileInfo::exists(last); },
+                         {QStringLiteral("LC_ALL"), QStringLiteral("LC_TIME"),
+                          QStringLiteral("LC_NUMERIC"), QStringLiteral("LANGUAGE")},
+                         {QStringLiteral("LANG=de_DE.UTF-8")}),
               0);
     for (const WindowsInstallFolder::File &file : WindowsInstallFolder::files(names))
         EXPECT_EQ(folder.readFile(QStringLiteral("Recorder/ProgramFiles/") + file.onRecorder),
