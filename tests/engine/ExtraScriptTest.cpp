@@ -1,13 +1,10 @@
 #include "engine/MainForm.h"
 #include "engine/RadioGroup.h"
+#include "tests/engine/UserClicks.h"
 #include "tests/support/InstallerRun.h"
 
 #include <QGroupBox>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QStyle>
-#include <QStyleOptionButton>
-#include <QTest>
 #include <gtest/gtest.h>
 
 using testsupport::InstallerRun;
@@ -142,22 +139,6 @@ TEST(ExtraScriptRun, chosenScript_isReadBehindTheMainOne)
     EXPECT_LT(log.indexOf(QStringLiteral("three")), log.indexOf(QStringLiteral("four")));
     EXPECT_FALSE(run.form->state().InstallFailed);
 }
-
-namespace {
-// Clicks a button as a user does: the button must be what the window shows at
-// the point, and the point lies where the button takes clicks.
-void clickAsUser(TMainForm &form, QAbstractButton *button)
-{
-    QStyleOptionButton option;
-    option.initFrom(button);
-    const QStyle::SubElement clickArea =
-        qobject_cast<QRadioButton *>(button) ? QStyle::SE_RadioButtonClickRect : QStyle::SE_PushButtonContents;
-    const QPoint point = button->style()->subElementRect(clickArea, &option, button).center();
-    QWidget *top = form.childAt(button->mapTo(&form, point));
-    ASSERT_TRUE(top == button || button->isAncestorOf(top)) << button->text().toStdString();
-    QTest::mouseClick(button, Qt::LeftButton, {}, point);
-}
-} // namespace
 
 // Two candidates with the same label: each item stands for the candidate in
 // its place, so the one clicked is read, not the first of that label.

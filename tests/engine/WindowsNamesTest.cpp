@@ -1,11 +1,17 @@
 // Each kind of PC file the installer looks up, named as a Windows user names
 // it ('\' separators, other letter case than on the disk), in short runs.
 #include "engine/MainForm.h"
+#include "engine/RadioGroup.h"
 #include "engine/RichEditWithLinks.h"
 #include "tests/engine/QtPrinters.h"
+#include "tests/engine/UserClicks.h"
 #include "tests/support/InstallerRun.h"
+#include "tests/support/UsbRun.h"
 
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QLocale>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <utility>
@@ -145,6 +151,103 @@ TEST(WindowsNamesAmbiguous, theFirstSortedIsTakenAndTheLogSaysSoOnce) {
                           QStringLiteral("\": \"A.TAP\", \"a.TAP\"; using \"A.TAP\"")});
     EXPECT_EQ(log.filter(QStringLiteral("Successfully copied \"a.Tap\"")).size(), 2);
     EXPECT_FALSE(run.form->state().InstallFailed);
+}
+
+// Each USB item's library, named in other case on the disk, is loaded and
+// reaches the recorder.
+TEST(WindowsNamesLibrary, eachUsbItemLoadsItsLibraryInOtherCase) {
+    const std::pair<int, const char *> items[] = {{0, "xp.dll"}, {1, "VISTA.dll"}};
+    for (const auto &[item, library] : items) {
+        InstallerRun run;
+        run.folder.writeFile(QStringLiteral("Installer.cfg"),
+                             "MsgTime: 0\nMkDir: \\ProgramFiles\\Made\\\n");
+        run.folder.writeText(QStringLiteral("Pellwick.ini"),
+                             QStringLiteral("[Comms Settings]\r\nMode=%1\r\n"
+                                            "[Application Settings]\r\nNoConfigScreens=1\r\n")
+                                 .arg(item));
+        ASSERT_TRUE(run.folder.copyFromBinDir(
+            QString::fromLatin1(item == 0 ? "XP.DLL" : "Vista.DLL"), QString::fromLatin1(library)));
+        run.start();
+        ASSERT_TRUE(run.waitFinished());
+        const QStringList log = run.log();
+        EXPECT_TRUE(log.contains(QStringLiteral("Found TFDLL.DLL."))) << library << '\n'
+                                                                      << Lines(log);
+        EXPECT_TRUE(
+            QFileInfo(run.folder.filePath(QStringLiteral("Recorder/ProgramFiles/Made"))).isDir())
+            << library;
+        EXPECT_FALSE(run.form->state().InstallFailed) << library;
+    }
+}
+
+// An installer's folder named with " to ", as "Install to Toppy": each copy
+// takes its source and destination apart as they were resolved, so the file
+// arrives under its name.
+TEST(WindowsNamesCopy, installerFolderNamedWithTo_copiesAsResolved) {
+    InstallerRun run;
+    const QString inside = QStringLiteral("Install to Toppy/");
+    run.folder.writeFile(inside + QStringLiteral("Installer.cfg"),
+                         "MsgTime: 0\nCopyFile: x.tap to \\ProgramFiles\\\n");
+    run.folder.writeFile(inside + QStringLiteral("Source/x.tap"), "x");
+    run.folder.writeFile(
+        inside + QStringLiteral("Pellwick.ini"),
+        "[Comms Settings]\r\nMode=0\r\n[Application Settings]\r\nNoConfigScreens=1\r\n");
+    ASSERT_TRUE(
+        run.folder.copyFromBinDir(QStringLiteral("XP.DLL"), inside + QStringLiteral("XP.DLL")));
+    run.start({}, run.folder.filePath(inside + QStringLiteral("Pellwix")));
+    ASSERT_TRUE(run.waitFinished());
+    const QStringList log = run.log();
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Successfully copied \"x.tap\" to \"#:\\ProgramFiles\\x.tap\"")))
+        << Lines(log);
+    EXPECT_EQ(run.folder.readFile(inside + QStringLiteral("Recorder/ProgramFiles/x.tap")), "x");
+}
+
+// Extra scripts named in other case are offered by their summaries, and the
+// one the user clicks is read behind the main script.
+TEST(WindowsNamesExtraScripts, candidatesInOtherCase_theClickedOneIsRead) {
+    InstallerRun run;
+    run.folder.writeFile(QStringLiteral("Installer.cfg"),
+                         "UseDemoMode\nAllowExtraCfg\nMsgTime: 0\n");
+    run.folder.writeFile(QStringLiteral("INSTALLER FULL.CFG"),
+                         "##Summary: Full set\r\nShowMessage: from full\r\n");
+    run.folder.writeFile(QStringLiteral("installer min.Cfg"),
+                         "##Summary: Minimal set\r\nShowMessage: from min\r\n");
+    QStringList offered;
+    run.user->setHook([&](TMainForm &f) {
+        if (f.CfgSeln->isHidden() || !offered.isEmpty())
+            return false;
+        offered = f.FileSelect->items();
+        clickAsUser(f, f.FileSelect->button(int(offered.indexOf(QStringLiteral("Minimal set")))));
+        clickAsUser(f, f.CfgButton);
+        return true;
+    });
+    run.start();
+    ASSERT_TRUE(run.waitFinished());
+    EXPECT_EQ(offered, QStringList({QStringLiteral("Full set"), QStringLiteral("Minimal set")}));
+    const QStringList log = run.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("from min"))) << Lines(log);
+    EXPECT_FALSE(log.contains(QStringLiteral("from full")));
+    EXPECT_FALSE(run.form->state().InstallFailed);
+}
+
+// Beside a case variant, the exact spelling is taken: for a copy source, and
+// for the folder a new one is made in.
+TEST(WindowsNamesAmbiguous, theExactSpellingWins_alsoWhereSomethingIsMade) {
+    testsupport::UsbRun run("MsgTime: 0\n"
+                            "CopyFile: a.tap to \\ProgramFiles\\\n"
+                            "MkDir: C:\\Saved\\New\\\n");
+    run.skipScreens();
+    run.folder.writeFile(QStringLiteral("Source/a.tap"), "exact");
+    run.folder.writeFile(QStringLiteral("Source/A.TAP"), "variant");
+    run.folder.makeDir(QStringLiteral("C:/Saved"));
+    run.folder.makeDir(QStringLiteral("C:/SAVED"));
+    run.start();
+    ASSERT_TRUE(run.waitFinished());
+    EXPECT_FALSE(run.form->state().InstallFailed) << Lines(run.log());
+    EXPECT_EQ(run.folder.readFile(QStringLiteral("Recorder/ProgramFiles/a.tap")), "exact");
+    EXPECT_TRUE(QFileInfo(run.folder.filePath(QStringLiteral("C:/Saved/New"))).isDir());
+    EXPECT_FALSE(run.folder.exists(QStringLiteral("C:/SAVED/New")));
+    EXPECT_TRUE(run.log().filter(QStringLiteral("Several names match")).isEmpty());
 }
 
 // "SaveLog to:" in every form gives the same file: the folder is trimmed,

@@ -11,6 +11,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -54,6 +56,10 @@ FtpServerProcess::FtpServerProcess(QString user, QString password)
 
 FtpServerProcess::~FtpServerProcess() {
     stop();
+    // By the bytes of its names: a server that keeps names as sent leaves
+    // some that are no UTF-8, which the temporary folder cannot remove.
+    std::error_code error;
+    std::filesystem::remove_all(QFile::encodeName(m_home.path()).toStdString(), error);
 }
 
 bool FtpServerProcess::start() {

@@ -17,10 +17,11 @@ InstallerRun::~InstallerRun()
     form.reset();
 }
 
-TMainForm &InstallerRun::start(const QStringList &arguments)
+TMainForm &InstallerRun::start(const QStringList &arguments, const QString &programPath)
 {
     user->attach(nullptr);
-    form = std::make_unique<TMainForm>(folder.programPath(), arguments);
+    form = std::make_unique<TMainForm>(programPath.isEmpty() ? folder.programPath() : programPath,
+                                       arguments);
     user->attach(form.get());
     form->show();
     form->activateWindow();

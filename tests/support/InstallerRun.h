@@ -25,8 +25,9 @@ public:
     std::unique_ptr<ScriptedUser> user;
     std::unique_ptr<TMainForm> form;
 
-    // Makes and shows the window; the run starts at its activation.
-    TMainForm &start(const QStringList &arguments = {});
+    // Makes and shows the window; the run starts at its activation. The
+    // program lies in the folder unless another path is given.
+    TMainForm &start(const QStringList &arguments = {}, const QString &programPath = {});
     // Waits until DoInstall has returned (false on a real-time timeout).
     bool waitFinished(int realTimeoutMs = 30000);
     // The log lines stored in memory, in order.

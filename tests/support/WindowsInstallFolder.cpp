@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <algorithm>
+
 namespace testsupport {
 namespace {
 
@@ -24,8 +26,8 @@ QString recorderPath(const QString &belowProgramFiles) {
 
 } // namespace
 
-QList<WindowsInstallFolder::File> WindowsInstallFolder::files() {
-    return {
+QList<WindowsInstallFolder::File> WindowsInstallFolder::files(Names names) {
+    QList<File> files = {
         // A bare name: "Source" beside the installer, both in other case.
         {QStringLiteral("SOURCE/Demo.TAP"), QStringLiteral("demo.tap"),
          QStringLiteral("Auto Start/demo.tap"), QByteArray(70000, 'd')},
@@ -38,13 +40,32 @@ QList<WindowsInstallFolder::File> WindowsInstallFolder::files() {
         {QStringLiteral("EXTRAS/logo.bmp"), QString(), QStringLiteral("Extras/logo.bmp"),
          QByteArray(3000, 'b')},
     };
+    // A bare name outside ASCII, on the disk in other case (as UTF-8, as Linux keeps
+    // names), copied into a recorder folder whose name is outside ASCII too.
+    if (names == Names::WithCodePage)
+        files.append({QStringLiteral("SOURCE/grüße €.TAP"), QStringLiteral("Grüße €.tap"),
+                      QStringLiteral("Café/Grüße €.tap"), QByteArray(5000, 'g')});
+    return files;
 }
 
-QStringList WindowsInstallFolder::recorderFolders() {
-    return {QStringLiteral("Auto Start"), QStringLiteral("Docs"), QStringLiteral("Extras")};
+QString WindowsInstallFolder::copiedName(const File &file) {
+    const QString path = file.inScript.isEmpty() ? file.onDisk : file.inScript;
+    return path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
 }
 
-QByteArray WindowsInstallFolder::script() {
+QString WindowsInstallFolder::foundMessage(const File &file) {
+    return QStringLiteral("on the recorder: ") + file.onRecorder;
+}
+
+QStringList WindowsInstallFolder::recorderFolders(Names names) {
+    QStringList folders = {QStringLiteral("Auto Start"), QStringLiteral("Docs"),
+                           QStringLiteral("Extras")};
+    if (names == Names::WithCodePage)
+        folders << QStringLiteral("Café");
+    return folders;
+}
+
+QByteArray WindowsInstallFolder::script(Names names) {
     QStringList lines = {
         QStringLiteral("Title: ") + title(),
         QStringLiteral("MsgTime: 0"),
@@ -53,15 +74,20 @@ QByteArray WindowsInstallFolder::script() {
         QStringLiteral("SuccessTxtFile: Texts\\Done.txt"),
         QStringLiteral("ErrorTxtFile: Texts\\Failed.txt"),
     };
-    for (const QString &folder : recorderFolders())
+    for (const QString &folder : recorderFolders(names))
         lines << QStringLiteral("MkDir: ") + recorderPath(folder) + u'\\';
-    for (const File &file : files())
+    for (const File &file : files(names))
         if (!file.inScript.isEmpty())
             lines << QStringLiteral("CopyFile: ") + file.inScript + QStringLiteral(" to ") +
                          recorderPath(file.onRecorder);
-    lines << QStringLiteral("CopyFile: Extras\\*.* to \\ProgramFiles\\Extras\\")
-          // PC statements on bare names ("Destination") and a drive letter path.
-          << QStringLiteral("FileConditional: Flag.txt")
+    lines << QStringLiteral("CopyFile: Extras\\*.* to \\ProgramFiles\\Extras\\");
+    // Each name read back from the recorder as the link lists it.
+    for (const File &file : files(names))
+        lines << QStringLiteral("FileConditional: #:") + recorderPath(file.onRecorder)
+              << QStringLiteral("ShowMessage: ") + foundMessage(file)
+              << QStringLiteral("EndCondition:");
+    // PC statements on bare names ("Destination") and a drive letter path.
+    lines << QStringLiteral("FileConditional: Flag.txt")
           << QStringLiteral("ShowMessage: flag found") << QStringLiteral("EndCondition:")
           << QStringLiteral("DeleteFile: old.txt") << QStringLiteral("MkDir: C:\\Saved\\New\\")
           << QStringLiteral("RmDir: C:\\Saved\\Empty");
@@ -76,7 +102,7 @@ QByteArray WindowsInstallFolder::settings(int linkItem, quint16 port, const QStr
                           "mode = %1\r\n"
                           "\r\n"
                           "[FTP Settings]\r\n"
-                          "IP Field 1 = 127\r\n"
+                          "IP Field 1 = 127 \r\n" // a blank left at the end
                           "IP Field 2 = \"0\"\r\n"
                           "IP Field 3 = '0'\r\n"
                           "IP Field 4 =\t1\r\n"
@@ -93,11 +119,11 @@ QByteArray WindowsInstallFolder::settings(int linkItem, quint16 port, const QStr
         .toUtf8();
 }
 
-void WindowsInstallFolder::layOut(const TempInstallerFolder &folder, int linkItem, quint16 port,
-                                  const QString &user, const QString &password) {
-    folder.writeFile(QStringLiteral("INSTALLER.CFG"), script());
+void WindowsInstallFolder::layOut(const TempInstallerFolder &folder, int linkItem, Names names,
+                                  quint16 port, const QString &user, const QString &password) {
+    folder.writeFile(QStringLiteral("INSTALLER.CFG"), script(names));
     folder.writeFile(QStringLiteral("pellwick.INI"), settings(linkItem, port, user, password));
-    for (const File &file : files())
+    for (const File &file : files(names))
         folder.writeFile(file.onDisk, file.bytes);
     folder.writeFile(QStringLiteral("destination/FLAG.TXT"), "flag");
     folder.writeFile(QStringLiteral("destination/Old.TXT"), "old");
