@@ -2,6 +2,7 @@
 // over the USB link (the recorder stand-in) and over the FTP link (a real
 // server), and the same names arrive over both.
 #include "engine/MainForm.h"
+#include "engine/MaskEdit.h"
 #include "engine/RichEditWithLinks.h"
 #include "platform/core/Windows1252.h"
 #include "tests/engine/QtPrinters.h"
@@ -418,23 +419,34 @@ TEST_P(HandEditedSettingsRun, screensShowTheValuesAsMeant_andUnchangedLinesStay)
                                QStringLiteral("1"),
                                QString::number(server->port()),
                                server->user()};
+    // As the masked fields show them: an empty position is the mask's blank.
+    const QStringList seen = {QStringLiteral("127"),
+                              QStringLiteral("0__"),
+                              QStringLiteral("0__"),
+                              QStringLiteral("1__"),
+                              QString::number(server->port()),
+                              server->user()};
     run.user->setHook([&](TMainForm &f) {
         if (f.FtpSettings->isHidden() || f.ContinueButton->isHidden())
             return false;
-        QLineEdit *const fields[] = {f.IPA1, f.IPA2, f.IPA3, f.IPA4, f.port, f.UserName};
-        if (shown.isEmpty())
-            for (const QLineEdit *field : fields)
+        TMaskEdit *const masked[] = {f.IPA1, f.IPA2, f.IPA3, f.IPA4, f.port};
+        if (shown.isEmpty()) {
+            for (const TMaskEdit *field : masked)
                 shown << field->displayText();
+            shown << f.UserName->displayText();
+        }
         // Fields the screen refuses would hold the run there: the user types them anew.
-        if (!f.FtpLabel->isHidden())
-            for (qsizetype i = 0; i < meant.size(); ++i)
-                fields[i]->setText(meant.at(i));
+        if (!f.FtpLabel->isHidden()) {
+            for (std::size_t i = 0; i < std::size(masked); ++i)
+                masked[i]->setText(meant.at(qsizetype(i)));
+            f.UserName->setText(meant.last());
+        }
         return false; // the user then clicks Continue
     });
     run.start();
     ASSERT_TRUE(run.waitFinished(60000));
     const QStringList log = run.log();
-    EXPECT_EQ(shown, meant);
+    EXPECT_EQ(shown, seen);
     EXPECT_TRUE(log.contains(QStringLiteral("Trying to open FTP connection to server: "
                                             "\"127.0.0.1\", User: \"%1\", and port %2")
                                  .arg(server->user())
