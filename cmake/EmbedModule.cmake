@@ -27,4 +27,6 @@ function(pellwick_embed_module target module symbol)
     COMMENT "Building the image of ${module} into ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE ${source})
+  # The module's own code binds to itself, whatever the program that opens it holds.
+  target_link_options(${module} PRIVATE LINKER:-Bsymbolic)
 endfunction()

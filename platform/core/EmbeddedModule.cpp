@@ -1,5 +1,6 @@
 #include "platform/core/EmbeddedModule.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QTemporaryFile>
 
@@ -82,6 +83,14 @@ void *openEmbeddedModule(const char *name, QByteArrayView image, const char *ent
     if (!address)
         error =
             QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromLocal8Bit(dlerror());
+    return address;
+}
+
+void *embeddedModuleEntry(const char *name, QByteArrayView image, const char *entry) {
+    QString error;
+    void *address = openEmbeddedModule(name, image, entry, error);
+    if (!address)
+        qWarning().noquote() << "A part of the program is missing:" << error;
     return address;
 }
 

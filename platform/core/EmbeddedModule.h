@@ -13,4 +13,8 @@ namespace platform {
 // Returns the address of the module's entry, or nullptr with the reason in error.
 void *openEmbeddedModule(const char *name, QByteArrayView image, const char *entry, QString &error);
 
+// The same, for a part that does without its module: a module that does not
+// open is named with its reason in a warning.
+void *embeddedModuleEntry(const char *name, QByteArrayView image, const char *entry);
+
 } // namespace platform

@@ -3,8 +3,6 @@
 #include "platform/core/EmbeddedModule.h"
 #include "platform/media/SoundOutput.h"
 
-#include <QDebug>
-
 // The image of the module pellwick_sound (cmake/EmbedModule.cmake).
 extern const unsigned char pellwickSoundModule[];
 extern const std::size_t pellwickSoundModuleSize;
@@ -15,16 +13,9 @@ namespace {
 
 // A new output from the module, opened once; nothing when it does not load.
 SoundOutput *makeSoundOutput() {
-    static const MakeSoundOutput make = [] {
-        QString error;
-        void *entry = openEmbeddedModule(
-            "pellwick_sound",
-            QByteArrayView(pellwickSoundModule, qsizetype(pellwickSoundModuleSize)),
-            kMakeSoundOutput, error);
-        if (!entry)
-            qWarning().noquote() << "No sound output:" << error;
-        return reinterpret_cast<MakeSoundOutput>(entry);
-    }();
+    static const auto make = reinterpret_cast<MakeSoundOutput>(embeddedModuleEntry(
+        "pellwick_sound", QByteArrayView(pellwickSoundModule, qsizetype(pellwickSoundModuleSize)),
+        kMakeSoundOutput));
     return make ? make() : nullptr;
 }
 

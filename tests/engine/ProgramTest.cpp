@@ -90,10 +90,12 @@ QByteArray runProgram(const QMap<QString, QByteArray> &extraFiles,
 
 TEST(Program, runsItsScriptAndEndsWithCode0WhenItsCloseBoxIsClicked) {
     const QByteArray log = runProgram({}, [](qint64 pid) {
-        // A run without sound files never needs the sound library.
+        // A run without sounds, splash picture or stored password never needs
+        // their libraries.
         const QByteArray libraries = mappedLibraries(pid);
         EXPECT_TRUE(libraries.contains("libQt6Widgets"));
-        EXPECT_FALSE(libraries.contains("libQt6Multimedia"));
+        for (const char *unused : {"libQt6Multimedia", "libjpeg", "libsodium"})
+            EXPECT_FALSE(libraries.contains(unused)) << unused;
     });
     EXPECT_TRUE(log.startsWith("Log file for installation of Real\r\n")) << log.toStdString();
     EXPECT_TRUE(log.contains("Succesfully made directory \"#:\\ProgramFiles\\Made\""));
