@@ -67,22 +67,40 @@ void *openFromTemporaryFile(QByteArrayView image, QString &error) {
     return handle;
 }
 
+void *openFrom(ModuleFile file, const char *name, QByteArrayView image, QString &error) {
+    return file == ModuleFile::InMemory ? openFromMemory(name, image, error)
+                                        : openFromTemporaryFile(image, error);
+}
+
+void *entryOf(void *handle, const char *entry, QString &error) {
+    if (!handle)
+        return nullptr;
+    void *address = dlsym(handle, entry);
+    if (!address)
+        error = QString::fromLocal8Bit(dlerror());
+    return address;
+}
+
 } // namespace
+
+void *openEmbeddedModuleFrom(ModuleFile file, const char *name, QByteArrayView image,
+                             const char *entry, QString &error) {
+    return entryOf(openFrom(file, name, image, error), entry, error);
+}
 
 void *openEmbeddedModule(const char *name, QByteArrayView image, const char *entry,
                          QString &error) {
     QString memoryError;
-    void *handle = openFromMemory(name, image, memoryError);
+    void *handle = openFrom(ModuleFile::InMemory, name, image, memoryError);
     if (!handle)
-        handle = openFromTemporaryFile(image, error);
+        handle = openFrom(ModuleFile::Temporary, name, image, error);
     if (!handle) {
         error = QStringLiteral("%1: %2; %3").arg(QString::fromLatin1(name), memoryError, error);
         return nullptr;
     }
-    void *address = dlsym(handle, entry);
+    void *address = entryOf(handle, entry, error);
     if (!address)
-        error =
-            QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromLocal8Bit(dlerror());
+        error = QString::fromLatin1(name) + QStringLiteral(": ") + error;
     return address;
 }
 

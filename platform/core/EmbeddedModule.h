@@ -13,6 +13,12 @@ namespace platform {
 // Returns the address of the module's entry, or nullptr with the reason in error.
 void *openEmbeddedModule(const char *name, QByteArrayView image, const char *entry, QString &error);
 
+// The two places an image is opened from, in the order they are tried.
+enum class ModuleFile { InMemory, Temporary };
+// The same from one of them only.
+void *openEmbeddedModuleFrom(ModuleFile file, const char *name, QByteArrayView image,
+                             const char *entry, QString &error);
+
 // The same, for a part that does without its module: a module that does not
 // open is named with its reason in a warning.
 void *embeddedModuleEntry(const char *name, QByteArrayView image, const char *entry);
