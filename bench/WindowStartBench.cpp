@@ -2,7 +2,8 @@
 // against a small Qt Widgets program (window_start_anchor: a title label, a
 // line of text and a push button) built the same way, side by side in one run.
 // Each sample is a fresh process: this program with --installer (linked as the
-// installer is) or the anchor. A child that shows no window ends the benchmark
+// installer is) or the anchor, the two going first in turn. A child that shows
+// no window, or shows it on another platform than its pair, ends the benchmark
 // with a message and no figure.
 #include "bench/FirstPaint.h"
 #include "engine/MainForm.h"
@@ -43,6 +44,7 @@ QProcessEnvironment childEnvironment(QString &platform) {
 struct Sample {
     double ms;
     long kilobytes;
+    QByteArray platform; // the one the window was shown on
 };
 
 struct Child {
@@ -76,11 +78,10 @@ std::optional<Sample> runChild(const Child &child, const QProcessEnvironment &en
         error = QStringLiteral("the %1 reported no memory figure").arg(child.name);
         return std::nullopt;
     }
-    return Sample{ms, kilobytes};
+    return Sample{ms, kilobytes, fields.at(0)};
 }
 
-double median(std::vector<double> v)
-{
+double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
@@ -102,20 +103,34 @@ int main(int argc, char **argv) {
                           QCoreApplication::applicationFilePath(),
                           {QStringLiteral("--installer")}};
     std::vector<double> anchorMs, installerMs, timeRatios, anchorKb, installerKb;
-    for (int i = 0; i < kRuns; ++i) { // in pairs, so both of a pair see the same machine
+    QByteArray shownOn;
+    // In pairs, so both of a pair see the same machine; each goes first in
+    // every other pair, so that neither gains from the order.
+    for (int i = 0; i < kRuns; ++i) {
+        const bool anchorFirst = i % 2 == 0;
         QString error;
-        const std::optional<Sample> a = runChild(anchor, env, error);
-        const std::optional<Sample> s = a ? runChild(installer, env, error) : std::nullopt;
-        if (!a || !s) {
+        const std::optional<Sample> first = runChild(anchorFirst ? anchor : installer, env, error);
+        const std::optional<Sample> second =
+            first ? runChild(anchorFirst ? installer : anchor, env, error) : std::nullopt;
+        if (!first || !second) {
             std::fprintf(stderr, "bench_window_start failed: %s\n", qPrintable(error));
             return 1;
         }
+        const Sample *a = anchorFirst ? &*first : &*second;
+        const Sample *s = anchorFirst ? &*second : &*first;
+        if (s->platform != a->platform || (!shownOn.isEmpty() && a->platform != shownOn)) {
+            std::fprintf(stderr, "bench_window_start failed: windows shown on %s and %s\n",
+                         a->platform.constData(), s->platform.constData());
+            return 1;
+        }
+        shownOn = a->platform;
         anchorMs.push_back(a->ms);
         installerMs.push_back(s->ms);
         timeRatios.push_back(s->ms / a->ms);
         anchorKb.push_back(double(a->kilobytes));
         installerKb.push_back(double(s->kilobytes));
     }
+    std::printf("both windows shown on the platform %s\n", shownOn.constData());
     std::printf("start-up to first painted window (medians of %d pairs): "
                 "anchor %.1f ms, installer %.1f ms, ratio %.2f (goal <= 1.2)\n",
                 kRuns, median(anchorMs), median(installerMs), median(timeRatios));

@@ -6,11 +6,22 @@
 
 namespace {
 
+// Whether a face is installed: by its own name first, which needs no lookup
+// of the font configuration's aliases (the first such lookup is slow).
+bool isInstalled(const QStringList &faces) {
+    const QStringList installed = QFontDatabase::families();
+    const auto listed = [&installed](const QString &face) {
+        return installed.contains(face, Qt::CaseInsensitive);
+    };
+    return std::any_of(faces.cbegin(), faces.cend(), listed) ||
+           std::any_of(faces.cbegin(), faces.cend(), QFontDatabase::hasFamily);
+}
+
 // The faces, then, only where none of them is installed, a condensed sans of
 // similar width (a fallback named beside an installed face would be loaded
 // as well, for the glyphs that face lacks).
 QStringList withFallback(QStringList faces) {
-    if (std::none_of(faces.cbegin(), faces.cend(), QFontDatabase::hasFamily))
+    if (!isInstalled(faces))
         faces << QStringLiteral("DejaVu Sans Condensed");
     return faces;
 }

@@ -189,8 +189,9 @@ protected:
 
 private:
     void createControls();
-    // The controls inside FtpSettings and CfgSeln, screens that are never the
-    // first shown: made once, when the run starts, not before the window shows.
+    // The captions of the group boxes and the controls inside FtpSettings and
+    // CfgSeln, screens that are never the first shown: made once, when the run
+    // starts, not before the window shows.
     void createScreenControls();
     void createFtpFields();
     void createConfigChoice();

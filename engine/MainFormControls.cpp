@@ -107,7 +107,7 @@ void TMainForm::createControls()
     CloseButton = button(this, QStringLiteral("Click Here to Close Installer"), 248, 350, 217, 33, 16);
     connect(CloseButton, &QPushButton::clicked, this, &TMainForm::DoClose);
 
-    CommsSeln = new TRadioGroup(QStringLiteral(" Your Configuration: "), this);
+    CommsSeln = new TRadioGroup(QString(), this); // its caption comes when the run starts
     CommsSeln->setFont(TahomaFont(16));
     CommsSeln->setItems({QStringLiteral("Windows XP or earlier and direct USB connection"),
                          QStringLiteral("Windows Vista and direct USB connection"),
@@ -118,10 +118,10 @@ void TMainForm::createControls()
     ContinueButton = button(this, QStringLiteral("Click Here To Continue"), 248, 352, 217, 31, 16);
     connect(ContinueButton, &QPushButton::clicked, this, &TMainForm::DoContinue);
 
-    FtpSettings = new QGroupBox(QStringLiteral(" FTP Settings "), this);
+    FtpSettings = new QGroupBox(this);
     FtpSettings->setFont(TahomaFont(16));
     FtpSettings->setAutoFillBackground(true);     // the labels under it do not show through
-    place(FtpSettings, 312, 70, 368, 212, false); // its fields are made when the run starts
+    place(FtpSettings, 312, 70, 368, 212, false); // its caption and fields come when the run starts
 
     memoPanel = panel(this, true, 8, -9, 137, 73);
     ProgressPanel = panel(this, false, 496, 352, 185, 41);
@@ -134,10 +134,10 @@ void TMainForm::createControls()
 
     MediaPlayer1 = new platform::WavePlayer(this);
 
-    CfgSeln = new QGroupBox(QStringLiteral(" Configuration File Selection "), this);
+    CfgSeln = new QGroupBox(this);
     CfgSeln->setFont(TahomaFont(16));
     CfgSeln->setAutoFillBackground(true);
-    place(CfgSeln, 3, 231, 303, 105, false); // its controls are made when the run starts
+    place(CfgSeln, 3, 231, 303, 105, false); // its caption and controls come when the run starts
 
     AYS = panel(this, true, 51, 342, 489, 106);
     AYS->setFont(TahomaFont(19));
@@ -164,6 +164,11 @@ void TMainForm::createControls()
 void TMainForm::createScreenControls() {
     if (IPA1)
         return;
+    // A group box measures its caption in its font when the caption is set,
+    // which loads the font; none of them is on the first screen.
+    CommsSeln->setTitle(QStringLiteral(" Your Configuration: "));
+    FtpSettings->setTitle(QStringLiteral(" FTP Settings "));
+    CfgSeln->setTitle(QStringLiteral(" Configuration File Selection "));
     createFtpFields();
     createConfigChoice();
 }

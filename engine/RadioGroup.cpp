@@ -18,11 +18,13 @@ void TRadioGroup::setItems(const QStringList &items)
     m_items = items;
     for (int i = 0; i < items.size(); ++i) {
         auto *b = new QRadioButton(items.at(i), this);
-        b->show();
+        if (isVisible()) // a hidden group shows its buttons with itself
+            b->show();
         m_group.addButton(b, i);
         m_buttons.append(b);
     }
-    layoutButtons();
+    if (isVisible())
+        layoutButtons();
 }
 
 int TRadioGroup::itemIndex() const { return m_group.checkedId(); }
@@ -48,6 +50,12 @@ QRadioButton *TRadioGroup::button(int index) const
 void TRadioGroup::resizeEvent(QResizeEvent *event)
 {
     QGroupBox::resizeEvent(event);
+    if (isVisible())
+        layoutButtons();
+}
+
+void TRadioGroup::showEvent(QShowEvent *event) {
+    QGroupBox::showEvent(event);
     layoutButtons();
 }
 

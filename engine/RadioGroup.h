@@ -7,7 +7,9 @@
 #include <QStringList>
 
 // A captioned group of radio buttons with an item list and a selected index
-// (-1 when nothing is selected), laid out top to bottom inside the group.
+// (-1 when nothing is selected), laid out top to bottom inside the group. A
+// hidden group lays its buttons out when it is shown: the layout measures the
+// group's font, which loads the font.
 class TRadioGroup : public QGroupBox {
     Q_OBJECT
 public:
@@ -24,6 +26,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void layoutButtons();

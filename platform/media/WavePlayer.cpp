@@ -1,40 +1,29 @@
 #include "platform/media/WavePlayer.h"
 
-#include "platform/media/WaveFile.h"
+#include "platform/core/EmbeddedModule.h"
+#include "platform/media/SoundOutput.h"
 
-#include <QAudioDevice>
-#include <QAudioSink>
-#include <QMediaDevices>
+// The image of the module pellwick_sound (cmake/EmbedModule.cmake).
+extern const unsigned char pellwickSoundModule[];
+extern const std::size_t pellwickSoundModuleSize;
 
 namespace platform {
 
 namespace {
 
-WavePlayer::ErrorCode fileError(WaveFile::Status status) {
-    switch (status) {
-    case WaveFile::NotFound:
-        return WavePlayer::FileNotFound;
-    case WaveFile::CannotOpen:
-        return WavePlayer::CannotOpenFile;
-    case WaveFile::UnsupportedCoding:
-        return WavePlayer::DeviceError;
-    default:
-        return WavePlayer::NotWaveData;
-    }
-}
-
-QAudioDevice chooseOutput(const QList<QAudioDevice> &outputs) {
-    const QAudioDevice preferred = QMediaDevices::defaultAudioOutput();
-    return preferred.isNull() ? outputs.first() : preferred;
+// A new output from the module, opened once; nothing when it does not load.
+SoundOutput *makeSoundOutput() {
+    static const auto make = reinterpret_cast<MakeSoundOutput>(embeddedModuleEntry(
+        "pellwick_sound", QByteArrayView(pellwickSoundModule, qsizetype(pellwickSoundModuleSize)),
+        kMakeSoundOutput));
+    return make ? make() : nullptr;
 }
 
 } // namespace
 
 WavePlayer::WavePlayer(QObject *parent) : QObject(parent) {}
 
-WavePlayer::~WavePlayer() {
-    releaseSound();
-}
+WavePlayer::~WavePlayer() = default;
 
 void WavePlayer::SetWait(bool wait) {
     m_wait = wait;
@@ -52,57 +41,28 @@ bool WavePlayer::fail(ErrorCode code) {
     return false;
 }
 
-void WavePlayer::releaseSound() {
-    if (!m_sink)
-        return;
-    m_sink->stop();
-    delete m_sink;
-    m_sink = nullptr;
-    m_stream.close();
-    m_samples.clear();
+bool WavePlayer::result(ErrorCode code) {
+    return code == NoError ? succeed() : fail(code);
 }
 
 bool WavePlayer::Open() {
-    releaseSound();
-
-    WaveFile wave = readWaveFile(FileName);
-    if (wave.status != WaveFile::Valid)
-        return fail(fileError(wave.status));
-    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
-    if (outputs.isEmpty())
+    if (!m_output)
+        m_output.reset(makeSoundOutput());
+    // Without its library there is no output to play on.
+    if (!m_output)
         return fail(NoAudioDevice);
-    const QAudioDevice output = chooseOutput(outputs);
-    if (!output.isFormatSupported(wave.format))
-        return fail(DeviceError);
-
-    // The samples are in memory now, so the sound is open when this returns.
-    m_samples = std::move(wave.samples);
-    m_stream.setBuffer(&m_samples);
-    m_stream.open(QIODevice::ReadOnly);
-    m_sink = new QAudioSink(output, wave.format, this);
-    connect(m_sink, &QAudioSink::stateChanged, this, &WavePlayer::onStateChanged);
-    return succeed();
+    return result(m_output->open(FileName));
 }
 
 bool WavePlayer::Play() {
-    if (!m_sink)
+    if (!m_output)
         return fail(NotOpen);
-    m_sink->stop();
-    m_stream.seek(0);
-    m_sink->start(&m_stream);
-    if (m_sink->error() != QAudio::NoError && m_sink->error() != QAudio::UnderrunError)
-        return fail(DeviceError);
-    return succeed();
-}
-
-// At the end of the samples the sink goes idle; stopping it frees the device.
-void WavePlayer::onStateChanged() {
-    if (m_sink && m_sink->state() == QAudio::IdleState && m_stream.atEnd())
-        m_sink->stop();
+    return result(m_output->play());
 }
 
 void WavePlayer::Close() {
-    releaseSound();
+    if (m_output)
+        m_output->close();
     succeed();
 }
 
@@ -115,7 +75,7 @@ QString WavePlayer::ErrorMessage() const {
 }
 
 bool WavePlayer::IsPlaying() const {
-    return m_sink && m_sink->state() == QAudio::ActiveState;
+    return m_output && m_output->isPlaying();
 }
 
 QString WavePlayer::errorText(int code) {

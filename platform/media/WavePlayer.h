@@ -1,16 +1,17 @@
 #pragma once
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QObject>
 #include <QString>
 
-class QAudioSink;
+#include <memory>
 
 namespace platform {
 
+class SoundOutput;
+
 // MCI-like wave player: holds at most one sound file, opened by name, played
-// without blocking. Every operation leaves an error code and its text.
+// without blocking. Every operation leaves an error code and its text. The
+// sound output (SoundOutput.h) is loaded at the first Open.
 class WavePlayer : public QObject {
     Q_OBJECT
 public:
@@ -48,12 +49,9 @@ public:
 private:
     bool succeed();
     bool fail(ErrorCode code);
-    void releaseSound();
-    void onStateChanged();
+    bool result(ErrorCode code);
 
-    QAudioSink *m_sink = nullptr;
-    QByteArray m_samples;
-    QBuffer m_stream;
+    std::unique_ptr<SoundOutput> m_output;
     ErrorCode m_error = NoError;
     bool m_wait = true;
 };

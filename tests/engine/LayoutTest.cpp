@@ -137,8 +137,12 @@ TEST(Layout, controls_haveTheirDesignCaptionsAndStartHidden)
                        static_cast<QWidget *>(f.Memo)})
         EXPECT_TRUE(w->isHidden()) << w->metaObject()->className();
 
-    // The screens' own controls are there once the run has started.
+    // The screens' own controls and the group boxes' captions are there once
+    // the run has started.
     ASSERT_TRUE(run.waitFinished());
+    EXPECT_EQ(f.CommsSeln->title(), QStringLiteral(" Your Configuration: "));
+    EXPECT_EQ(f.FtpSettings->title(), QStringLiteral(" FTP Settings "));
+    EXPECT_EQ(f.CfgSeln->title(), QStringLiteral(" Configuration File Selection "));
     EXPECT_EQ(f.CfgButton->text(), QStringLiteral("Proceed With Selected File"));
     // The masked fields show their empty positions as the mask's blank.
     EXPECT_EQ(f.IPA1->displayText(), QStringLiteral("192"));
@@ -219,6 +223,19 @@ private:
 };
 
 } // namespace
+
+// An installed design face is named alone: a fallback named beside it would be
+// loaded as well.
+TEST(Layout, designFaces_installed_areNamedWithoutTheFallback) {
+    InstallerRun run;
+    run.start(); // registers Wine's Tahoma
+    if (!QFile::exists(QLatin1String(kWineFontFolder) + QStringLiteral("tahoma.ttf")) ||
+        !QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")))
+        GTEST_SKIP() << "the design faces are missing: install fonts-wine and fonts-liberation2";
+    EXPECT_EQ(TahomaFont(16).families(), QStringList{QStringLiteral("Tahoma")});
+    EXPECT_EQ(ArialFont(35, true).families(),
+              (QStringList{QStringLiteral("Arial"), QStringLiteral("Liberation Sans")}));
+}
 
 // The design's sizes were made for Tahoma and Arial (Wine's Tahoma and
 // Liberation Sans here): at those sizes every caption fits its control.

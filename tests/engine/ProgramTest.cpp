@@ -1,5 +1,6 @@
 // The program itself, started as a user starts it from an installation folder,
 // on an X server of its own, and closed by its window's close box.
+#include "tests/platform/WaveBuilder.h"
 #include "tests/support/TempInstallerFolder.h"
 #include "tests/support/WindowsInstallFolder.h"
 #include "tests/support/XServer.h"
@@ -12,23 +13,30 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 using testsupport::TempInstallerFolder;
 using testsupport::WindowsInstallFolder;
 
 namespace {
 
+// The shared libraries mapped into a running process.
+QByteArray mappedLibraries(qint64 pid) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+}
+
 // Starts the program laid out in the folder, with the arguments and the
 // environment changes given, on the X server, from another current folder;
-// waits (bounded) until done() holds, then clicks its close box until it ends.
+// waits (bounded) until done() holds, lets whileWaiting see the process that
+// now waits for its user, then clicks its close box until it ends.
 // A click before the Close button is shown only asks whether to abort; once
 // it is shown, the window closes. Returns the exit code, or -1.
 int runProgram(const testsupport::XServer &x, const TempInstallerFolder &folder,
                const QStringList &arguments, const std::function<bool()> &done,
-               const QStringList &unset = {}, const QStringList &set = {}) {
+               const QStringList &unset = {}, const QStringList &set = {},
+               const std::function<void(qint64 pid)> &whileWaiting = {}) {
     EXPECT_TRUE(folder.copyFromBinDir(QStringLiteral("Pellwix")));
     QFile::setPermissions(folder.filePath(QStringLiteral("Pellwix")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -53,6 +61,8 @@ int runProgram(const testsupport::XServer &x, const TempInstallerFolder &folder,
         QTest::qWait(100);
     EXPECT_TRUE(done()) << program.readAllStandardError().toStdString();
     EXPECT_EQ(program.state(), QProcess::Running); // waiting for the user to close it
+    if (whileWaiting)
+        whileWaiting(program.processId());
 
     QElapsedTimer clock;
     clock.start();
@@ -70,20 +80,35 @@ int runProgram(const testsupport::XServer &x, const TempInstallerFolder &folder,
     return program.exitCode();
 }
 
+// A folder whose script makes a folder on the recorder stand-in's disk beside
+// the program, with the configuration screens switched off; the test for the
+// end of that run.
+std::function<bool()> layOutMkDirRun(const TempInstallerFolder &folder) {
+    EXPECT_TRUE(folder.copyFromBinDir(QStringLiteral("XP.DLL")));
+    folder.writeFile(QStringLiteral("Installer.cfg"),
+                     "Title: Real\nMsgTime: 0\nMkDir: \\ProgramFiles\\Made\\\n");
+    folder.writeFile(QStringLiteral("Pellwick.ini"), "[Application Settings]\nNoConfigScreens=1\n");
+    const QString made = folder.filePath(QStringLiteral("Recorder/ProgramFiles/Made"));
+    return [made] { return QFileInfo(made).isDir(); };
+}
+
 } // namespace
 
 TEST(Program, runsItsScriptAndEndsWithCode0WhenItsCloseBoxIsClicked) {
     testsupport::XServer x;
     ASSERT_TRUE(x.start()) << x.failure().toStdString();
     TempInstallerFolder folder;
-    ASSERT_TRUE(folder.copyFromBinDir(QStringLiteral("XP.DLL")));
-    folder.writeFile(QStringLiteral("Installer.cfg"),
-                     "Title: Real\nMsgTime: 0\nMkDir: \\ProgramFiles\\Made\\\n");
-    folder.writeFile(QStringLiteral("Pellwick.ini"), "[Application Settings]\nNoConfigScreens=1\n");
-
-    // The run makes the folder on the recorder stand-in's disk beside the program.
-    const QString made = folder.filePath(QStringLiteral("Recorder/ProgramFiles/Made"));
-    EXPECT_EQ(runProgram(x, folder, {}, [&] { return QFileInfo(made).isDir(); }), 0);
+    const auto madeIt = layOutMkDirRun(folder);
+    EXPECT_EQ(runProgram(x, folder, {}, madeIt, {}, {},
+                         [](qint64 pid) {
+                             // A run without sounds, splash picture or stored password never
+                             // needs their libraries.
+                             const QByteArray libraries = mappedLibraries(pid);
+                             EXPECT_TRUE(libraries.contains("libQt6Widgets"));
+                             for (const char *unused : {"libQt6Multimedia", "libjpeg", "libsodium"})
+                                 EXPECT_FALSE(libraries.contains(unused)) << unused;
+                         }),
+              0);
     // Closing the window after the run wrote the log.
     const QByteArray log = folder.readFile(QStringLiteral("Real_log.txt"));
     EXPECT_TRUE(log.startsWith("Log file for installation of Real\r\n")) << log.toStdString();
@@ -130,4 +155,25 @@ TEST(Program, windowsMadeFolder_runsFromItsCommandLine_andLogsInTheUsersLocale) 
                                             "\"#:\\ProgramFiles\\Café\\Grüße €.tap\"")))
         << log.join(u'\n').toStdString();
     EXPECT_TRUE(log.filter(QStringLiteral("Error")).isEmpty()) << log.join(u'\n').toStdString();
+}
+
+// The sound output is built into the program: a copy of it alone in a folder
+// opens it at its first sound, the success sound at the end of the run.
+TEST(Program, copiedAlone_opensItsSoundOutputAtTheFirstSound) {
+    testsupport::XServer x;
+    ASSERT_TRUE(x.start()) << x.failure().toStdString();
+    TempInstallerFolder folder;
+    const auto madeIt = layOutMkDirRun(folder);
+    folder.writeFile(QStringLiteral("Install Success.wav"), wavetest::pcmWave(800));
+    EXPECT_EQ(runProgram(x, folder, {}, madeIt, {}, {},
+                         [](qint64 pid) {
+                             // The run's last step plays it; the folder made before may be seen
+                             // first.
+                             for (int i = 0;
+                                  i < 300 && !mappedLibraries(pid).contains("libQt6Multimedia");
+                                  ++i)
+                                 QTest::qWait(100);
+                             EXPECT_TRUE(mappedLibraries(pid).contains("libQt6Multimedia"));
+                         }),
+              0);
 }
