@@ -334,19 +334,7 @@ TEST(RunFaults, messageTimerTicksNotDelivered_everyWaitOfTheRunEnds) {
         const bool heldBack = mode == TimerTickFault::Mode::HeldBack;
         SCOPED_TRACE(heldBack ? "held back" : "lost");
         platform::ErrorReport::clearRecorded();
-        UsbRun run("MsgTime: 0.05\n"
-                   "CopyFile: big.tap to \\ProgramFiles\\\n"
-                   "CopyFile: #:\\DataFiles\\rec.rec to rec.rec\n"
-                   "MkDir: \\ProgramFiles\\NewDir\\\n"
-                   "FileConditional: #:\\ProgramFiles\\big.tap\n"
-                   "ShowMessage: found it\n"
-                   "EndCondition:\n"
-                   "DeleteFile: \\ProgramFiles\\old.tap\n",
-                   10.0);
-        run.skipScreens();
-        run.folder.writeFile(QStringLiteral("Source/big.tap"), QByteArray(300000, 'u'));
-        run.folder.writeFile(QStringLiteral("Recorder/DataFiles/rec.rec"), QByteArray(70000, 'd'));
-        run.folder.writeFile(QStringLiteral("Recorder/ProgramFiles/old.tap"), "old");
+        testsupport::BusyUsbRun run;
         run.user->closeWhenFinished(testsupport::ScriptedUser::CloseWay::CloseBox);
         std::unique_ptr<TimerTickFault> fault;
         const auto replugHere = [&run] {
@@ -372,11 +360,7 @@ TEST(RunFaults, messageTimerTicksNotDelivered_everyWaitOfTheRunEnds) {
         const QStringList file = run.logFile();
         EXPECT_TRUE(file.contains(QStringLiteral("Completed satisfactorily"))) << joined(file);
         EXPECT_FALSE(f.state().InstallFailed);
-        EXPECT_EQ(run.folder.readFile(QStringLiteral("Recorder/ProgramFiles/big.tap")).size(),
-                  300000);
-        EXPECT_EQ(run.folder.readFile(QStringLiteral("rec.rec")).size(), 70000);
-        EXPECT_TRUE(QFileInfo(run.disk(QStringLiteral("ProgramFiles/NewDir"))).isDir());
-        EXPECT_FALSE(QFileInfo::exists(run.disk(QStringLiteral("ProgramFiles/old.tap"))));
+        run.expectScriptDone();
         if (heldBack) {
             EXPECT_EQ(file.count(QStringLiteral("Topfield device found. Ready to copy file.")), 2);
         }
