@@ -30,6 +30,9 @@ TEST(Program, runsItsScriptAndEndsWithCode0WhenItsCloseBoxIsClicked) {
     environment.insert(QStringLiteral("DISPLAY"), x.display());
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.insert(QStringLiteral("HOME"), folder.path()); // no real user's settings
+    // No session bus either: without an address libdbus tries to start one,
+    // which cannot start here and leaks, and the sanitizer run fails on that.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(QDir::tempPath());
     program.start(folder.filePath(QStringLiteral("Pellwix")), {});
