@@ -45,8 +45,8 @@ TEST_F(Messages, displayedMessage_returnsAtOnceAndHoldsTheLineForItsTime)
 
 // A display time whose timer tick the event loop does not deliver (dropped,
 // or held back because a wait runs inside the delivery of that very tick)
-// still ends, at the time the tick was due: the next message is shown.
-TEST_F(Messages, displayTimeWhoseTickIsNotDelivered_endsAtItsDueTime)
+// still ends, once that tick is overdue: the next message is shown.
+TEST_F(Messages, displayTimeWhoseTickIsNotDelivered_endsOnceTheTickIsOverdue)
 {
     using testsupport::TimerTickFault;
     for (const TimerTickFault::Mode mode :
