@@ -40,7 +40,15 @@ void TMainForm::ShowProgressMessage(const QString &text, double seconds)
         m_state.MessageDone = true;
         return;
     }
-    platform::waitUntil([this] { return m_state.MessageDone || m_state.SlowModeRequested; });
+    // The display time on screen ends with its timer's tick, or once the tick
+    // is overdue should the event loop not deliver it (held back while a wait
+    // runs inside the delivery of that very tick, or lost): this wait ends.
+    platform::waitUntil(
+        [this] {
+            ShowMessageTimer->tickIfOverdue();
+            return m_state.MessageDone || m_state.SlowModeRequested;
+        },
+        [this] { return ShowMessageTimer->overdueAtMs(); });
 
     ShowMessageTimer->stop();
     platform::processPendingEvents();

@@ -44,6 +44,9 @@ CONTROL_EXPORT int RecorderIsPlugged(void) {
 CONTROL_EXPORT void RecorderSetNotices(int enabled) {
     rec().setNotices(enabled != 0);
 }
+CONTROL_EXPORT void RecorderSetArrivalsAtRegistration(int count) {
+    rec().setArrivalsAtRegistration(count);
+}
 
 CONTROL_EXPORT void RecorderSetTransferSpeed(int64_t bytesPerSecond) {
     rec().transfer().setSpeed(bytesPerSecond);

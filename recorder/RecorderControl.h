@@ -26,8 +26,12 @@ enum RecorderFault {
     RecorderFaultLateEndNotice = 13,       /* a transfer's end notice comes only when the next
                                               transfer starts (just before its own task runs) */
     RecorderFaultArrivalDuringTransfer =
-        14 /* an arrival notice half way through a transfer, as
-              after a reset of the USB port; the transfer goes on */
+        14, /* an arrival notice half way through a transfer, as
+               after a reset of the USB port; the transfer goes on */
+    RecorderFaultEndBeforeTaskReturns = 15, /* a transfer runs to its end, and its end notice is
+                                               posted, before the task call returns */
+    RecorderFaultEndBeforeFullPercent = 16  /* a transfer's end notice goes out while its
+                                               percentage still reads below 100, and stays so */
 };
 
 /* A fault hits the next `count` matching requests (-1: every one). For reply
@@ -45,6 +49,10 @@ int RecorderIsPlugged(void);
 /* Whether plugging in or out sends notices (1, the default); without them only polling finds the
  * recorder. */
 void RecorderSetNotices(int enabled);
+/* Arrival notices that StartPnpNotice posts for a plugged recorder before it
+   returns, as a library may that also reports a device present at
+   registration (default 0). */
+void RecorderSetArrivalsAtRegistration(int count);
 
 /* Bytes per second for transfers; 0 (the default) is as fast as the disk goes. */
 void RecorderSetTransferSpeed(int64_t bytesPerSecond);

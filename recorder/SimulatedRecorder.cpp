@@ -106,9 +106,14 @@ void SimulatedRecorder::postDeviceChange(bool arrival) {
 }
 
 bool SimulatedRecorder::startPnpNotice(PwWindow *window) {
-    std::lock_guard guard(m_mutex);
-    m_pnpWindow = window;
-    return m_plugged;
+    {
+        std::lock_guard guard(m_mutex);
+        m_pnpWindow = window;
+    }
+    const bool plugged = m_plugged;
+    for (int i = 0; plugged && i < m_arrivalsAtRegistration; ++i)
+        postDeviceChange(true);
+    return plugged;
 }
 
 bool SimulatedRecorder::deviceArrival(const char *deviceName) {
@@ -267,6 +272,8 @@ bool SimulatedRecorder::startTask(Transfer::Direction direction, const std::stri
     job.removeHalfWay = takeFault(RecorderFaultRemoveDuringTransfer);
     job.arriveHalfWay = takeFault(RecorderFaultArrivalDuringTransfer);
     job.lateEnd = takeFault(RecorderFaultLateEndNotice);
+    job.endBeforeReturn = takeFault(RecorderFaultEndBeforeTaskReturns);
+    job.endShortOfFull = takeFault(RecorderFaultEndBeforeFullPercent);
     job.stillPlugged = [this] { return bool(m_plugged); };
     job.unplug = [this] { setPlugged(false); };
     job.announceArrival = [this] { postDeviceChange(true); };

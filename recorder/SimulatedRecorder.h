@@ -48,6 +48,7 @@ public:
     bool isPlugged() const { return m_plugged; }
     void setPlugged(bool plugged);
     void setNotices(bool enabled) { m_notices = enabled; }
+    void setArrivalsAtRegistration(int count) { m_arrivalsAtRegistration = count; }
     bool startPnpNotice(PwWindow *window);
     bool deviceArrival(const char *deviceName);
     bool queryIds(uint32_t &vid, uint32_t &pid);
@@ -98,6 +99,7 @@ private:
     std::atomic<bool> m_plugged{true};
     PwWindow *m_pnpWindow = nullptr;
     std::atomic<bool> m_notices{true};
+    std::atomic<int> m_arrivalsAtRegistration{0};
     Disk m_disk;
     bool m_diskReady = false;
     std::deque<std::vector<uint8_t>> m_replies;

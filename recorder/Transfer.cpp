@@ -68,8 +68,11 @@ bool Transfer::start(Job job) {
     m_running = true;
     // A late end notice of the task before comes now, ahead of this task's own.
     postHeldEnd();
+    const bool endBeforeReturn = job.endBeforeReturn;
     m_worker =
         std::thread(&Transfer::run, this, std::move(job), in, out, temporary, int64_t(st.st_size));
+    if (endBeforeReturn)
+        m_worker.join();
     return true;
 }
 
@@ -86,7 +89,7 @@ void Transfer::run(Job job, int in, int out, fs::path temporary, int64_t size) {
             fs::remove(temporary, ec);
         }
     }
-    if (ok)
+    if (ok && !job.endShortOfFull)
         m_percent = 100;
     if (job.lateEnd) {
         std::lock_guard guard(m_endMutex);
@@ -162,6 +165,8 @@ bool Transfer::copyAll(const Job &job, int in, int out, int64_t size) {
             return done >= size;
         done += int64_t(got);
         m_percent = size > 0 ? int(std::min<int64_t>(done, size) * 100 / size) : 100;
+        if (job.endShortOfFull)
+            m_percent = std::min(int(m_percent), 99);
         if (const int64_t speed = m_speed; speed > 0) {
             const auto due =
                 started + std::chrono::microseconds((done - job.offset) * 1000000 / speed);

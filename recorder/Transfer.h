@@ -32,6 +32,8 @@ public:
         bool removeHalfWay = false;
         bool arriveHalfWay = false;
         bool lateEnd = false; // the end notice waits for the next transfer's start
+        bool endBeforeReturn = false; // start() returns once the end notice is out
+        bool endShortOfFull = false;  // the percentage stops below 100
         std::function<bool()> stillPlugged;
         std::function<void()> unplug;
         std::function<void()> announceArrival;

@@ -4,10 +4,10 @@
 
 namespace platform {
 
-ScaledTimer::ScaledTimer(QObject *parent) : QObject(parent)
+ScaledTimer::ScaledTimer(QObject *parent) : QObject(parent), m_timer(this)
 {
     m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &ScaledTimer::timeout);
+    connect(&m_timer, &QTimer::timeout, this, &ScaledTimer::tick);
 }
 
 void ScaledTimer::setInterval(int logicalMs)
@@ -17,8 +17,42 @@ void ScaledTimer::setInterval(int logicalMs)
         start();
 }
 
-void ScaledTimer::start() { m_timer.start(TimeSource::realMs(m_interval)); }
+void ScaledTimer::start()
+{
+    m_timer.start(TimeSource::realMs(m_interval));
+    setOverdueTime();
+}
 
-void ScaledTimer::stop() { m_timer.stop(); }
+void ScaledTimer::stop()
+{
+    m_timer.stop();
+    m_overdueAtMs = -1;
+}
+
+void ScaledTimer::setOverdueTime()
+{
+    m_overdueAtMs = TimeSource::nowMs() + TimeSource::logicalMs(m_timer.interval() + 1);
+}
+
+void ScaledTimer::tick()
+{
+    if (m_timer.isActive())
+        setOverdueTime(); // the next one, of a repeating timer
+    else
+        m_overdueAtMs = -1;
+    emit timeout();
+}
+
+void ScaledTimer::tickIfOverdue()
+{
+    if (m_overdueAtMs < 0 || TimeSource::nowMs() < m_overdueAtMs)
+        return;
+    // Stopped or started afresh, the timer cannot deliver the tick it owed later on.
+    if (m_timer.isSingleShot())
+        stop();
+    else
+        start();
+    emit timeout();
+}
 
 } // namespace platform

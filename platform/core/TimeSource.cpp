@@ -51,4 +51,9 @@ int TimeSource::realMs(qint64 logicalMs)
     return int(std::clamp(real, 1.0, double(std::numeric_limits<int>::max())));
 }
 
+qint64 TimeSource::logicalMs(qint64 realMs)
+{
+    return realMs <= 0 ? 0 : qint64(std::ceil(double(realMs) * clock().speed));
+}
+
 } // namespace platform

@@ -16,6 +16,8 @@ public:
     static void setSpeed(double factor);
     // Real milliseconds a timer must run for a logical duration (at least 1 when positive).
     static int realMs(qint64 logicalMs);
+    // Logical milliseconds that pass in a real duration (rounded up).
+    static qint64 logicalMs(qint64 realMs);
 };
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -22,22 +23,33 @@ void waitUntil(const std::function<bool()> &done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-bool waitUntilOrTimeout(const std::function<bool()> &done, double seconds)
+void waitUntil(const std::function<bool()> &done, const std::function<qint64()> &wakeAtMs)
 {
-    const qint64 deadline = TimeSource::nowMs() + qint64(std::llround(seconds * 1000.0));
-    // A wake-up timer makes sure the blocking pass returns at the deadline.
     QTimer wake;
     wake.setTimerType(Qt::PreciseTimer);
     wake.setSingleShot(true);
     QObject::connect(&wake, &QTimer::timeout, [] {});
     while (!done()) {
-        const qint64 left = deadline - TimeSource::nowMs();
-        if (left <= 0)
-            return false;
-        wake.start(TimeSource::realMs(left));
+        const qint64 at = wakeAtMs();
+        if (at >= 0)
+            wake.start(TimeSource::realMs(std::max<qint64>(at - TimeSource::nowMs(), 1)));
+        else
+            wake.stop();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    return true;
+}
+
+bool waitUntilOrTimeout(const std::function<bool()> &done, double seconds)
+{
+    const qint64 deadline = TimeSource::nowMs() + qint64(std::llround(seconds * 1000.0));
+    bool finished = false;
+    waitUntil(
+        [&] {
+            finished = done();
+            return finished || TimeSource::nowMs() >= deadline;
+        },
+        [deadline] { return deadline; });
+    return finished;
 }
 
 void waitFor(double seconds, bool pumpEvents)

@@ -3,7 +3,9 @@
 #include "engine/RadioGroup.h"
 #include "engine/RichEditWithLinks.h"
 #include "platform/core/ScaledTimer.h"
+#include "tests/engine/QtPrinters.h"
 #include "tests/support/InstallerRun.h"
+#include "tests/support/TimerTickFault.h"
 #include "tests/support/UrlRecorder.h"
 
 #include <QApplication>
@@ -49,6 +51,34 @@ TEST_F(Messages, displayedMessage_returnsAtOnceAndHoldsTheLineForItsTime)
     EXPECT_EQ(form->state().PreviousMessage, QStringLiteral("first"));
     EXPECT_EQ(run.log().mid(run.log().size() - 2),
               (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+}
+
+// A display time whose timer tick the event loop does not deliver (dropped,
+// or held back because a wait runs inside the delivery of that very tick)
+// still ends, once that tick is overdue: the next message is shown.
+TEST_F(Messages, displayTimeWhoseTickIsNotDelivered_endsOnceTheTickIsOverdue)
+{
+    using testsupport::TimerTickFault;
+    for (const TimerTickFault::Mode mode :
+         {TimerTickFault::Mode::Lost, TimerTickFault::Mode::HeldBack}) {
+        const bool heldBack = mode == TimerTickFault::Mode::HeldBack;
+        SCOPED_TRACE(heldBack ? "held back" : "lost");
+        form->ShowProgressMessage(QStringLiteral("first"), 0.5);
+        TimerTickFault fault(*form->ShowMessageTimer, mode, [this] {
+            form->ShowProgressMessage(QStringLiteral("inside the tick"), 0.5);
+        });
+        form->ShowProgressMessage(QStringLiteral("second"), 0.5);
+        EXPECT_FALSE(fault.limitReached());
+        EXPECT_EQ(shown(), QStringLiteral("second"));
+        EXPECT_EQ(form->state().PreviousMessage,
+                  heldBack ? QStringLiteral("inside the tick") : QStringLiteral("first"));
+        // Each is logged when it is asked for; the one inside the tick is
+        // shown first, and "second" only after its display time.
+        QStringList expected{QStringLiteral("first"), QStringLiteral("second")};
+        if (heldBack)
+            expected << QStringLiteral("inside the tick");
+        EXPECT_EQ(run.log().mid(run.log().size() - expected.size()), expected);
+    }
 }
 
 TEST_F(Messages, timerInterval_roundsHalfToEven)

@@ -46,6 +46,9 @@ int runProgram(const testsupport::XServer &x, const TempInstallerFolder &folder,
     environment.insert(QStringLiteral("DISPLAY"), x.display());
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.insert(QStringLiteral("HOME"), folder.path()); // no real user's settings
+    // No session bus either: without an address libdbus tries to start one,
+    // which cannot start here and leaks, and the sanitizer run fails on that.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
     for (const QString &name : unset)
         environment.remove(name);
     for (const QString &assignment : set)

@@ -3,7 +3,10 @@
 #include "engine/MainForm.h"
 #include "engine/RichEditWithLinks.h"
 #include "platform/core/ErrorReport.h"
+#include "platform/core/ScaledTimer.h"
+#include "platform/core/Waits.h"
 #include "tests/support/ScriptedFtpServer.h"
+#include "tests/support/TimerTickFault.h"
 #include "tests/support/UsbRun.h"
 
 #include <QEvent>
@@ -315,5 +318,51 @@ TEST(RunFaults, recorderRepluggedInsideEachWait_everyRunEnds) {
         EXPECT_EQ(f.state().InstallFailed, !run.log().filter(QStringLiteral("Fail")).isEmpty())
             << joined(file);
         EXPECT_TRUE(f.state().CopyFinished);
+    }
+}
+
+// The message timer's ticks not delivered by the event loop, in a whole run:
+// lost from the start (the run would stop at "Checking communication with the
+// Toppy", its window still showing "Found TFDLL.DLL."), or held back because
+// the recorder's notices are handled inside the delivery of a tick and wait
+// there for the display time that tick ends. Every wait of the run ends all
+// the same, and the run does all its script.
+TEST(RunFaults, messageTimerTicksNotDelivered_everyWaitOfTheRunEnds) {
+    using testsupport::TimerTickFault;
+    for (const TimerTickFault::Mode mode :
+         {TimerTickFault::Mode::Lost, TimerTickFault::Mode::HeldBack}) {
+        const bool heldBack = mode == TimerTickFault::Mode::HeldBack;
+        SCOPED_TRACE(heldBack ? "held back" : "lost");
+        platform::ErrorReport::clearRecorded();
+        testsupport::BusyUsbRun run;
+        run.user->closeWhenFinished(testsupport::ScriptedUser::CloseWay::CloseBox);
+        std::unique_ptr<TimerTickFault> fault;
+        const auto replugHere = [&run] {
+            run.recorder.setPlugged(0);
+            run.recorder.setPlugged(1);
+            platform::processPendingEvents();
+        };
+        run.user->setHook([&](TMainForm &f) {
+            // Once the recorder is registered: its notices land in the next tick.
+            if (heldBack && !fault &&
+                run.log().contains(QStringLiteral("Communicating with Toppy OK")))
+                fault = std::make_unique<TimerTickFault>(*f.ShowMessageTimer, mode, replugHere);
+            return false;
+        });
+        TMainForm &f = run.start();
+        if (!heldBack)
+            fault = std::make_unique<TimerTickFault>(*f.ShowMessageTimer, mode);
+        ASSERT_TRUE(run.waitFinished(90000)) << joined(run.log());
+        ASSERT_TRUE(runUntil([&] { return !f.isVisible(); }, 30000)) << joined(run.log());
+        ASSERT_TRUE(fault);
+        EXPECT_FALSE(fault->limitReached()) << joined(run.log());
+        EXPECT_GT(fault->ticksDropped(), 0);
+        const QStringList file = run.logFile();
+        EXPECT_TRUE(file.contains(QStringLiteral("Completed satisfactorily"))) << joined(file);
+        EXPECT_FALSE(f.state().InstallFailed);
+        run.expectScriptDone();
+        if (heldBack) {
+            EXPECT_EQ(file.count(QStringLiteral("Topfield device found. Ready to copy file.")), 2);
+        }
     }
 }

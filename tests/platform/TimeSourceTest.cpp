@@ -15,6 +15,15 @@ TEST(TimeSource, realMs_scalesLogicalDurationsBySpeed)
     EXPECT_EQ(TimeSource::realMs(-5), 0);
 }
 
+TEST(TimeSource, logicalMs_scalesRealDurationsBySpeedRoundingUp)
+{
+    testsupport::FastClock fast(2.5);
+    EXPECT_EQ(TimeSource::logicalMs(2), 5);
+    EXPECT_EQ(TimeSource::logicalMs(3), 8);
+    EXPECT_EQ(TimeSource::logicalMs(0), 0);
+    EXPECT_EQ(TimeSource::logicalMs(-1), 0);
+}
+
 TEST(TimeSource, nowMs_isMonotonicAcrossSpeedChanges)
 {
     const qint64 before = TimeSource::nowMs();

@@ -2,6 +2,7 @@
 #include "platform/core/TimeSource.h"
 #include "platform/core/Waits.h"
 #include "tests/support/FastClock.h"
+#include "tests/support/TimerTickFault.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -68,4 +69,52 @@ TEST(ScaledTimer, firesAfterTheScaledInterval)
     timer.start();
     platform::waitUntil([&] { return fired; });
     EXPECT_GE(platform::TimeSource::nowMs() - start, 990);
+}
+
+// A wait for a scaled timer's next tick ends at the time the tick is due on the
+// time source, though the event loop does not deliver it: while a wait runs
+// inside the timer's own tick handler Qt holds its further ticks back (and
+// then nothing else wakes the loop here), and a tick can be lost outright.
+TEST(ScaledTimer, waitForATickTheLoopDoesNotDeliver_endsWhenTheTickIsDue)
+{
+    testsupport::FastClock fast(10.0);
+    for (const bool insideItsHandler : {true, false}) {
+        SCOPED_TRACE(insideItsHandler ? "inside its own tick handler" : "ticks lost");
+        platform::ScaledTimer timer; // repeating
+        timer.setInterval(500);
+        int ticks = 0;
+        bool watchdog = false;
+        QTimer::singleShot(30000, [&] { watchdog = true; });
+        const auto waitForTick = [&](int count) {
+            platform::waitUntil(
+                [&] {
+                    timer.tickIfOverdue();
+                    return ticks >= count || watchdog;
+                },
+                [&] { return timer.overdueAtMs(); });
+        };
+        qint64 secondTickWaitedFrom = -1;
+        QObject::connect(&timer, &platform::ScaledTimer::timeout, [&] {
+            if (++ticks == 1 && insideItsHandler) {
+                secondTickWaitedFrom = platform::TimeSource::nowMs();
+                waitForTick(2);
+            }
+        });
+        std::unique_ptr<testsupport::TimerTickFault> lost;
+        if (!insideItsHandler)
+            lost = std::make_unique<testsupport::TimerTickFault>(
+                timer, testsupport::TimerTickFault::Mode::Lost);
+        const qint64 start = platform::TimeSource::nowMs();
+        timer.start();
+        waitForTick(2);
+        EXPECT_FALSE(watchdog);
+        EXPECT_GE(ticks, 2);
+        EXPECT_GE(platform::TimeSource::nowMs() - start, 1000);
+        if (insideItsHandler) {
+            EXPECT_GE(platform::TimeSource::nowMs() - secondTickWaitedFrom, 500);
+        } else {
+            EXPECT_FALSE(lost->limitReached());
+            EXPECT_GT(lost->ticksDropped(), 0);
+        }
+    }
 }

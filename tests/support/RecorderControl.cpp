@@ -20,6 +20,7 @@ bool RecorderControl::bind(void *library) {
     ok &= bindOne(library, setPlugged, "RecorderSetPlugged");
     ok &= bindOne(library, isPlugged, "RecorderIsPlugged");
     ok &= bindOne(library, setNotices, "RecorderSetNotices");
+    ok &= bindOne(library, setArrivalsAtRegistration, "RecorderSetArrivalsAtRegistration");
     ok &= bindOne(library, setTransferSpeed, "RecorderSetTransferSpeed");
     ok &= bindOne(library, holdTransferAt, "RecorderHoldTransferAt");
     ok &= bindOne(library, releaseTransfer, "RecorderReleaseTransfer");

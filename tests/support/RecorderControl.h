@@ -16,6 +16,7 @@ struct RecorderControl {
     decltype(&::RecorderSetPlugged) setPlugged = nullptr;
     decltype(&::RecorderIsPlugged) isPlugged = nullptr;
     decltype(&::RecorderSetNotices) setNotices = nullptr;
+    decltype(&::RecorderSetArrivalsAtRegistration) setArrivalsAtRegistration = nullptr;
     decltype(&::RecorderSetTransferSpeed) setTransferSpeed = nullptr;
     decltype(&::RecorderHoldTransferAt) holdTransferAt = nullptr;
     decltype(&::RecorderReleaseTransfer) releaseTransfer = nullptr;

@@ -3,6 +3,7 @@
 #include "InstallerRun.h"
 #include "RecorderControl.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace testsupport {
@@ -26,6 +27,34 @@ struct UsbRun : InstallerRun {
         return folder.filePath(QStringLiteral("Recorder/") + relative);
     }
     RecorderControl recorder;
+};
+
+// A busy USB run: a 300 kB copy up, a 70 kB copy down, a new folder, a file
+// test and a delete, each ordinary message shown for 0.1 s, without screens.
+struct BusyUsbRun : UsbRun {
+    explicit BusyUsbRun(double clockSpeed = 10.0)
+        : UsbRun("MsgTime: 0.05\n"
+                 "CopyFile: big.tap to \\ProgramFiles\\\n"
+                 "CopyFile: #:\\DataFiles\\rec.rec to rec.rec\n"
+                 "MkDir: \\ProgramFiles\\NewDir\\\n"
+                 "FileConditional: #:\\ProgramFiles\\big.tap\n"
+                 "ShowMessage: found it\n"
+                 "EndCondition:\n"
+                 "DeleteFile: \\ProgramFiles\\old.tap\n",
+                 clockSpeed) {
+        skipScreens();
+        folder.writeFile(QStringLiteral("Source/big.tap"), QByteArray(300000, 'u'));
+        folder.writeFile(QStringLiteral("Recorder/DataFiles/rec.rec"), QByteArray(70000, 'd'));
+        folder.writeFile(QStringLiteral("Recorder/ProgramFiles/old.tap"), "old");
+    }
+    // Every statement of the script has done its work.
+    void expectScriptDone() const {
+        EXPECT_EQ(folder.readFile(QStringLiteral("Recorder/ProgramFiles/big.tap")),
+                  QByteArray(300000, 'u'));
+        EXPECT_EQ(folder.readFile(QStringLiteral("rec.rec")), QByteArray(70000, 'd'));
+        EXPECT_TRUE(QFileInfo(disk(QStringLiteral("ProgramFiles/NewDir"))).isDir());
+        EXPECT_FALSE(QFileInfo::exists(disk(QStringLiteral("ProgramFiles/old.tap"))));
+    }
 };
 
 } // namespace testsupport

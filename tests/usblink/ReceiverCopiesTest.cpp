@@ -231,6 +231,35 @@ TEST_F(ReceiverCopies, whileRunning_locksAreHeldAndThePercentageShows) {
     EXPECT_TRUE(locksFree());
 }
 
+// The library's end notice at other moments than after the task call and at
+// 100 %: posted before the task call returns, or with the percentage short of
+// 100. Either way the copy ends once, by the notice, and the file is whole.
+TEST_F(ReceiverCopies, endNoticeBeforeTheCallReturnsOrTheFullPercentage_endsTheCopyOnce) {
+    const QByteArray data = pattern(300000);
+    folder.writeFile(QStringLiteral("PC/a.tap"), data);
+    for (const int fault : {RecorderFaultEndBeforeTaskReturns, RecorderFaultEndBeforeFullPercent}) {
+        const bool beforeReturn = fault == RecorderFaultEndBeforeTaskReturns;
+        SCOPED_TRACE(beforeReturn ? "before the call returns" : "short of 100 %");
+        recorder.injectFault(fault, 0, 1);
+        events.clear();
+        ASSERT_TRUE(receiver->CopyFile(pc(QStringLiteral("a.tap")),
+                                       QStringLiteral("#:\\ProgramFiles\\a.tap")));
+        if (beforeReturn) {
+            // Over in the library, its end notice waiting: the copy still runs here.
+            EXPECT_FALSE(recorder.transferRunning());
+            EXPECT_EQ(receiver->GetCopyPercent(), 100);
+            EXPECT_TRUE(receiver->FCopying);
+        }
+        ASSERT_TRUE(waitFor([&] { return copyEnded(); }));
+        EXPECT_EQ(events, succeeded);
+        EXPECT_EQ(receiver->GetCopyPercent(), beforeReturn ? 100 : 99);
+        EXPECT_EQ(folder.readFile(QStringLiteral("Disk/ProgramFiles/a.tap")), data);
+        EXPECT_TRUE(locksFree());
+        platform::processPendingEvents();
+        EXPECT_EQ(events, succeeded);
+    }
+}
+
 TEST_F(ReceiverCopies, endCommandResult_decidesTheEvent_andASecondEndIsIgnored) {
     folder.writeFile(QStringLiteral("PC/big"), pattern(4 << 20));
     struct Case {

@@ -184,6 +184,23 @@ TEST_F(ReceiverDetection, secondArrival_identifiesAgain) {
     EXPECT_EQ(recorder.callCount("GetDeviceVidPid"), 1);
 }
 
+// A library that also reports the recorder present when detection starts:
+// its arrival notices come after the identification inside StartNotifyDevice,
+// and each identifies the recorder again.
+TEST_F(ReceiverDetection, arrivalNoticesAtRegistration_identifyAgainAfterTheStart) {
+    makeReceiver();
+    recorder.setArrivalsAtRegistration(2);
+    recordEvents();
+    receiver->StartNotifyDevice();
+    EXPECT_EQ(events, QStringList({QStringLiteral("BeforeNotifyDevice"),
+                                   QStringLiteral("AfterNotifyDevice")}));
+    platform::processPendingEvents();
+    EXPECT_EQ(events.count(QStringLiteral("AfterNotifyDevice")), 3);
+    EXPECT_EQ(recorder.callCount("GetDeviceVidPid"), 3);
+    EXPECT_TRUE(receiver->FConnected);
+    EXPECT_EQ(receiver->FTimerID, 0);
+}
+
 TEST_F(ReceiverDetection, endCommandWithoutTransfer_goesToTheDefaultHandler) {
     connectReceiver();
     recordEvents();
