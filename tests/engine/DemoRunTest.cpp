@@ -1,8 +1,10 @@
 #include "engine/MainForm.h"
 #include "engine/RichEditWithLinks.h"
+#include "platform/core/ProcessEnd.h"
 #include "platform/core/ScaledTimer.h"
 #include "tests/support/InstallerRun.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -343,6 +345,9 @@ TEST(DemoRunDeathTest, abortConfirmedDuringASimulatedCopy_endsWithCode1)
     EXPECT_EXIT(
         {
             DemoRun run("UseDemoMode\nCopyFile: a.tap to \\ProgramFiles\\\n");
+            // The child ends without destructors: its folder goes as the process ends.
+            platform::setProcessEndObserver(
+                [folder = run.folder.path()](int) { QDir(folder).removeRecursively(); });
             run.user->setHook([](TMainForm &f) {
                 if (f.state().DemoCopyPercent >= 30 && f.AYS->isHidden())
                     f.close(); // refused during the run: the abort question shows

@@ -8,12 +8,22 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A death test's child is this program run again; it keeps its parent's
+    // runtime folder, since it ends without removing one of its own.
+    const bool deathTestChild = std::any_of(argv, argv + argc, [](const char *arg) {
+        return std::strncmp(arg, "--gtest_internal_run_death_test", 31) == 0;
+    });
     QTemporaryDir runtimeDir(QDir::tempPath() + QStringLiteral("/pellwick-xdg-XXXXXX"));
-    if (runtimeDir.isValid()) {
+    if (deathTestChild)
+        runtimeDir.remove();
+    else if (runtimeDir.isValid()) {
         QFile::setPermissions(runtimeDir.path(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
