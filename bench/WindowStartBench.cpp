@@ -22,10 +22,12 @@ namespace {
 constexpr int kRuns = 21;
 constexpr int kChildTimeoutMs = 30000;
 
+// The child ends without destructors, so its empty program folder is the
+// parent's, named after "--installer".
 int installerChild(int argc, char **argv) {
     QApplication app(argc, argv);
-    QTemporaryDir folder;
-    TMainForm form(folder.path() + QStringLiteral("/Pellwix"), QStringList());
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    TMainForm form(folder + QStringLiteral("/Pellwix"), QStringList());
     return bench::showUntilPainted(app, form);
 }
 
@@ -89,7 +91,7 @@ double median(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc > 1 && std::string(argv[1]) == "--installer")
+    if (argc > 2 && std::string(argv[1]) == "--installer")
         return installerChild(argc, argv);
 
     QCoreApplication app(argc, argv);
@@ -98,10 +100,15 @@ int main(int argc, char **argv) {
     std::printf("children's platform: %s\n",
                 platform.isEmpty() ? "the display's default" : qPrintable(platform));
     const QString dir = QCoreApplication::applicationDirPath();
+    QTemporaryDir programFolder;
+    if (!programFolder.isValid()) {
+        std::fprintf(stderr, "bench_window_start failed: no temporary folder\n");
+        return 1;
+    }
     const Child anchor{QStringLiteral("anchor"), dir + QStringLiteral("/window_start_anchor"), {}};
     const Child installer{QStringLiteral("installer"),
                           QCoreApplication::applicationFilePath(),
-                          {QStringLiteral("--installer")}};
+                          {QStringLiteral("--installer"), programFolder.path()}};
     std::vector<double> anchorMs, installerMs, timeRatios, anchorKb, installerKb;
     QByteArray shownOn;
     // In pairs, so both of a pair see the same machine; each goes first in
