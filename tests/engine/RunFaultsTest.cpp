@@ -10,6 +10,8 @@
 #include "tests/support/UsbRun.h"
 
 #include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFileInfo>
 #include <QFrame>
 #include <QPushButton>
@@ -365,4 +367,19 @@ TEST(RunFaults, messageTimerTicksNotDelivered_everyWaitOfTheRunEnds) {
             EXPECT_EQ(file.count(QStringLiteral("Topfield device found. Ready to copy file.")), 2);
         }
     }
+}
+
+// A run stuck in a wait of its own keeps the test's loop from ever regaining
+// control: the test program ends, failing, shortly past the test's limit.
+TEST(RunFaultsDeathTest, aWaitThatNeverEnds_endsTheTestProgramPastItsLimit) {
+    EXPECT_EXIT(
+        {
+            QTimer::singleShot(0, [] {
+                QEventLoop endless;
+                endless.exec();
+            });
+            runUntil([] { return false; }, 100);
+            std::_Exit(99);
+        },
+        ::testing::ExitedWithCode(1), "still inside a wait of the code under test");
 }

@@ -12,6 +12,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace testsupport {
 
 ScriptedUser::ScriptedUser(TMainForm *form, const QString &screenPrefix)
@@ -102,12 +105,30 @@ void typeIntoField(QLineEdit *field, const QString &keys) {
     QTest::keyClicks(field, keys);
 }
 
+namespace {
+constexpr int kStuckMarginMs = 5000;
+} // namespace
+
 bool runUntil(const std::function<bool()> &cond, int realTimeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
     QTimer wake;
     wake.start(10);
+    // Past the limit this loop has not regained control: the code under test
+    // is stuck in a wait of its own. Fail now rather than at ctest's timeout.
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [realTimeoutMs] {
+        const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::fprintf(stderr, "%s.%s: still inside a wait of the code under test %d ms after "
+                             "the limit of %d ms\n",
+                     test ? test->test_suite_name() : "?", test ? test->name() : "?",
+                     kStuckMarginMs, realTimeoutMs);
+        std::fflush(stderr);
+        std::_Exit(1);
+    });
+    stuck.start(realTimeoutMs + kStuckMarginMs);
     while (!cond()) {
         if (timer.elapsed() > realTimeoutMs)
             return false;

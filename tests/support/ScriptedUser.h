@@ -67,6 +67,8 @@ bool clickOnTop(QWidget *widget, std::optional<QPoint> at = std::nullopt);
 void typeIntoField(QLineEdit *field, const QString &keys);
 
 // Handles events until cond() is true or realTimeoutMs of real time have passed.
+// Should a wait of the code under test keep the events from returning here, the
+// test program ends with code 1 a few seconds past the limit.
 bool runUntil(const std::function<bool()> &cond, int realTimeoutMs = 20000);
 
 // The folder GUI tests save their screens in.
