@@ -54,15 +54,18 @@ TEST_F(Messages, displayedMessage_returnsAtOnceAndHoldsTheLineForItsTime)
 }
 
 // A display time whose timer tick the event loop does not deliver (dropped,
-// or held back because a wait runs inside the delivery of that very tick)
-// still ends, once that tick is overdue: the next message is shown.
+// held back because a wait runs inside the delivery of that very tick, or
+// dropped with nothing left to wake the loop) still ends, once that tick is
+// overdue: the next message is shown.
 TEST_F(Messages, displayTimeWhoseTickIsNotDelivered_endsOnceTheTickIsOverdue)
 {
     using testsupport::TimerTickFault;
-    for (const TimerTickFault::Mode mode :
-         {TimerTickFault::Mode::Lost, TimerTickFault::Mode::HeldBack}) {
+    run.user->stop(); // the run is over: only the message timer's own wake-ups remain
+    for (const TimerTickFault::Mode mode : {TimerTickFault::Mode::Lost,
+                                            TimerTickFault::Mode::HeldBack,
+                                            TimerTickFault::Mode::Silent}) {
         const bool heldBack = mode == TimerTickFault::Mode::HeldBack;
-        SCOPED_TRACE(heldBack ? "held back" : "lost");
+        SCOPED_TRACE(heldBack ? "held back" : mode == TimerTickFault::Mode::Lost ? "lost" : "silent");
         form->ShowProgressMessage(QStringLiteral("first"), 0.5);
         TimerTickFault fault(*form->ShowMessageTimer, mode, [this] {
             form->ShowProgressMessage(QStringLiteral("inside the tick"), 0.5);

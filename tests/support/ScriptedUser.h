@@ -27,6 +27,8 @@ public:
     explicit ScriptedUser(TMainForm *form = nullptr, const QString &screenPrefix = QString());
     // The window to watch (none: the user waits).
     void attach(TMainForm *form) { m_form = form; }
+    // No more ticks of its own: they would wake the event loop.
+    void stop() { m_timer.stop(); }
 
     void answerQuestions(const QList<bool> &answers) { m_answers = answers; }
     void closeWhenFinished(CloseWay way) { m_closeWay = way; }

@@ -29,7 +29,10 @@ bool TimerTickFault::eventFilter(QObject *watched, QEvent *event)
         !qobject_cast<QTimer *>(watched))
         return false;
     ++m_dropped;
-    if (m_mode == Mode::HeldBack) {
+    if (m_mode == Mode::Silent) {
+        m_dropping = false;
+        static_cast<QTimer *>(watched)->stop();
+    } else if (m_mode == Mode::HeldBack) {
         m_dropping = false; // a timer started again is a new one, and Qt delivers it
         if (m_inside)
             m_inside();

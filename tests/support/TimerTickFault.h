@@ -14,13 +14,15 @@ namespace testsupport {
 // does not deliver a timer's event would:
 // - Lost: every tick is dropped, while the timer goes on running and waking the loop;
 // - HeldBack: `inside` runs within the delivery of the next tick, where Qt
-//   delivers no further tick of that same timer, and that tick is dropped.
+//   delivers no further tick of that same timer, and that tick is dropped;
+// - Silent: the next tick is dropped and its timer stops, so nothing of that
+//   timer wakes the loop again.
 // A wait that only the tick can end would then never end: after realLimitMs of
 // real time the fault gives up, lets the timer tick once and says so, so that
 // such a test fails instead of hanging.
 class TimerTickFault : public QObject {
 public:
-    enum class Mode { Lost, HeldBack };
+    enum class Mode { Lost, HeldBack, Silent };
 
     TimerTickFault(platform::ScaledTimer &timer, Mode mode, std::function<void()> inside = {},
                    int realLimitMs = 30000);
