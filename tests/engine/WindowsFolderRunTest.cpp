@@ -27,6 +27,7 @@
 #include <iterator>
 #include <system_error>
 #include <tuple>
+#include <vector>
 
 using testsupport::InstallerRun;
 using testsupport::WindowsInstallFolder;
@@ -377,9 +378,15 @@ class OneDiskRun : public RecorderServerRun {};
 // The recorder's disk seen over both links: what one link made, the other
 // finds, whichever link comes first.
 TEST_P(OneDiskRun, whatOneLinkMade_theOtherFinds) {
-    for (const auto &[first, then, folder] :
-         {std::tuple(Link::Usb, Link::Ftp, QStringLiteral("Made Over USB")),
-          std::tuple(Link::Ftp, Link::Usb, QStringLiteral("Made Over FTP"))}) {
+    std::vector cases{std::tuple(Link::Usb, Link::Ftp, QStringLiteral("Made Over USB")),
+                      std::tuple(Link::Ftp, Link::Usb, QStringLiteral("Made Over FTP"))};
+    // A server that keeps names as the stand-in does, and speaks the code page.
+    if (QByteArray(GetParam()) == "pyftpdlib_cp1252") {
+        cases.emplace_back(Link::Usb, Link::Ftp, QStringLiteral("Café € über USB"));
+        cases.emplace_back(Link::Ftp, Link::Usb, QStringLiteral("Café € über FTP"));
+    }
+    for (const auto &[first, then, folder] : cases) {
+        SCOPED_TRACE(folder.toStdString());
         const QString path = QStringLiteral("#:\\ProgramFiles\\") + folder;
         const QStringList made = runOnTheServersDisk(first, folder, *server);
         EXPECT_TRUE(made.contains(QStringLiteral("Succesfully made directory \"%1\"").arg(path)))
@@ -395,7 +402,10 @@ TEST_P(OneDiskRun, whatOneLinkMade_theOtherFinds) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, OneDiskRun, ::testing::Values("vsftpd"), serverName);
+// vsftpd keeps a name's bytes as they came, so only ASCII names are one on
+// both; the Windows-1252 server keeps them as the stand-in does.
+INSTANTIATE_TEST_SUITE_P(Servers, OneDiskRun, ::testing::Values("vsftpd", "pyftpdlib_cp1252"),
+                         serverName);
 
 class HandEditedSettingsRun : public RecorderServerRun {};
 

@@ -274,6 +274,8 @@ bool VsftpdServer::waitReady() {
 std::unique_ptr<FtpServerProcess> makeFtpServer(const QString &name) {
     if (name == QStringLiteral("vsftpd"))
         return std::make_unique<VsftpdServer>();
+    if (name == QStringLiteral("pyftpdlib_cp1252"))
+        return std::make_unique<FaultyPyFtpdServer>(QStringLiteral("windows-1252"));
     return std::make_unique<PyFtpdServer>();
 }
 

@@ -103,7 +103,8 @@ protected:
     bool waitReady() override;
 };
 
-// Makes the server whose name is given ("pyftpdlib" or "vsftpd").
+// Makes the server whose name is given: "pyftpdlib", "vsftpd", or
+// "pyftpdlib_cp1252", whose names cross the wire in Windows-1252.
 std::unique_ptr<FtpServerProcess> makeFtpServer(const QString &name);
 
 } // namespace testsupport

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""pyftpdlib with one fault of the tests' own, for whole runs of the installer.
+"""pyftpdlib with one fault or behaviour of the tests' own, for whole runs of the installer.
 
     faulty_ftpd.py FAULT HOME USER PASSWORD [PORT]
 
@@ -12,6 +12,9 @@ prints it) to one user with write rights. FAULT is one of:
   trickle-listing  a folder named "Trickle" lists one byte every 20 ms, without end
   stor-552         the reply after an upload's data is "552 Quota exceeded."
   pwd-451          PWD in a folder named "Locked" answers "451 Local error in processing"
+  windows-1252     no fault: names cross the wire in Windows-1252, as the recorder's
+                   own server sends them, and are kept on HOME as UTF-8, as the
+                   recorder stand-in keeps them
 """
 import itertools
 import os
@@ -19,6 +22,7 @@ import sys
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import ThreadedFTPServer
 
@@ -37,6 +41,21 @@ class EndlessListing:
             return LINE * 1000
         time.sleep(self.pause)  # each connection has a thread of its own
         return bytes([next(self.bytes)])
+
+
+WIRE = "cp1252"
+
+
+class Windows1252FS(AbstractedFS):
+    """Listing lines, which pyftpdlib makes in UTF-8, go out in Windows-1252."""
+
+    def format_list(self, *args, **kwargs):
+        for line in super().format_list(*args, **kwargs):
+            yield line.decode("utf8").encode(WIRE, "replace")
+
+    def format_mlsx(self, *args, **kwargs):
+        for line in super().format_mlsx(*args, **kwargs):
+            yield line.decode("utf8").encode(WIRE, "replace")
 
 
 class FaultyHandler(FTPHandler):
@@ -73,14 +92,27 @@ class FaultyHandler(FTPHandler):
         return super().ftp_LIST(path)
 
 
+class Windows1252Handler(FaultyHandler):
+    """Commands read, and replies sent, in Windows-1252."""
+
+    abstracted_fs = Windows1252FS
+
+    def decode(self, data):
+        return data.decode(WIRE, self.unicode_errors)
+
+    def push(self, s):
+        super(FTPHandler, self).push(s.encode(WIRE, "replace"))
+
+
 def main():
     fault, home, user, password = sys.argv[1:5]
     port = int(sys.argv[5]) if len(sys.argv) > 5 else 0
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, home, perm="elradfmwMT")
-    FaultyHandler.fault = fault
-    FaultyHandler.authorizer = authorizer
-    server = ThreadedFTPServer(("127.0.0.1", port), FaultyHandler)
+    handler = Windows1252Handler if fault == "windows-1252" else FaultyHandler
+    handler.fault = fault
+    handler.authorizer = authorizer
+    server = ThreadedFTPServer(("127.0.0.1", port), handler)
     print("starting FTP server on 127.0.0.1:%d" % server.address[1], flush=True)
     server.serve_forever()
 
