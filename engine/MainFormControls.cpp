@@ -2,6 +2,7 @@
 // initial visibility. Positions that ArrangeControls sets are overwritten there.
 #include "engine/ClickableLabel.h"
 #include "engine/DesignFonts.h"
+#include "engine/EditText.h"
 #include "engine/FtpDefaults.h"
 #include "engine/KeyCodes.h"
 #include "engine/MainForm.h"
@@ -55,6 +56,13 @@ QFrame *panel(QWidget *parent, bool raised, int left, int top, int width, int he
     p->setFrameStyle(raised ? (QFrame::Panel | QFrame::Raised) : QFrame::NoFrame);
     p->setLineWidth(1);
     return place(p, left, top, width, height, false);
+}
+
+QLineEdit *edit(QWidget *parent, const QString &text, int left, int top, int width, int height)
+{
+    auto *field = new QLineEdit(parent);
+    setEditText(field, text);
+    return place(field, left, top, width, height, true);
 }
 
 TMaskEdit *maskedEdit(QWidget *parent, int positions, const QString &text, int left, int top,
@@ -192,7 +200,7 @@ void TMainForm::createFtpFields()
     IPA4 = maskedEdit(g, 3, QStringLiteral(" 77"), 316, 41, 44, 27);
     Label9 = label(g, QStringLiteral("or"), 37, 59, 15, 19);
     Label10 = label(g, QStringLiteral("Hostame:"), 20, 76, 68, 19);
-    ServerName = place(new QLineEdit(DefaultFtpHostName(), g), 141, 74, 217, 27, true);
+    ServerName = edit(g, DefaultFtpHostName(), 141, 74, 217, 27);
     ServerName->setFont(TahomaFont(16));
     {
         // A font of its own, and so a colour of its own: the group's does not reach it.
@@ -203,10 +211,10 @@ void TMainForm::createFtpFields()
     Label1 = label(g, QStringLiteral("Toppy FTP Port:"), 8, 106, 117, 19);
     port = maskedEdit(g, 4, QStringLiteral("  21"), 198, 106, 45, 27);
     Label6 = label(g, QStringLiteral("Toppy FTP Password:"), 8, 141, 155, 19);
-    Password = place(new QLineEdit(DefaultFtpPassword(), g), 199, 139, 113, 27, true);
+    Password = edit(g, DefaultFtpPassword(), 199, 139, 113, 27);
     Password->setEchoMode(QLineEdit::Password);
     Label7 = label(g, QStringLiteral("Toppy FTP User Name:"), 8, 171, 166, 19);
-    UserName = place(new QLineEdit(QStringLiteral("anonymous"), g), 201, 170, 113, 27, true);
+    UserName = edit(g, QStringLiteral("anonymous"), 201, 170, 113, 27);
 
     QWidget::setTabOrder(IPA1, IPA2);
     QWidget::setTabOrder(IPA2, IPA3);

@@ -1,5 +1,6 @@
 // The settings file "Pellwick.ini" beside the installer: the link choice, the
 // FTP settings and the switch that skips the configuration screens.
+#include "engine/EditText.h"
 #include "engine/FtpDefaults.h"
 #include "engine/MainForm.h"
 #include "engine/MaskEdit.h"
@@ -64,14 +65,14 @@ void TMainForm::ReadSettings() {
     fill(IPA2, QStringLiteral("IP Field 2"), QStringLiteral("168"));
     fill(IPA3, QStringLiteral("IP Field 3"), QStringLiteral("1"));
     fill(IPA4, QStringLiteral("IP Field 4"), QStringLiteral("77"));
-    ServerName->setText(
-        ini.readString(FtpSection, QStringLiteral("Server Name"), DefaultFtpHostName()));
+    setEditText(ServerName,
+                ini.readString(FtpSection, QStringLiteral("Server Name"), DefaultFtpHostName()));
     // After the fields, whose change handlers select an item on their own.
     selectStoredItem(ServerIDSeln, ini.readInteger(FtpSection, QStringLiteral("IDType"), 0));
     fill(port, QStringLiteral("Port"), QStringLiteral("21"));
-    UserName->setText(
-        ini.readString(FtpSection, QStringLiteral("Username"), QStringLiteral("anonymous")));
-    Password->setText(storedPassword(ini));
+    setEditText(UserName,
+                ini.readString(FtpSection, QStringLiteral("Username"), QStringLiteral("anonymous")));
+    setEditText(Password, storedPassword(ini));
     m_state.NoConfigScreens =
         ini.readBool(ApplicationSection, QStringLiteral("NoConfigScreens"), false);
 }

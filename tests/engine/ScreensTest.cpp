@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -286,4 +287,35 @@ TEST(Screens, ftpScreen_coloursAreTheirOwn_andCoverTheDemonstrationLabel) {
     runScreens(run, "UseDemoMode\nProgressText=RGB(0,160,0)\nShowMessage: done [0]\n");
     EXPECT_GT(demoRedOnComms, 100); // the label is there to be covered
     EXPECT_EQ(user.ftpContinues, 1);
+}
+
+// Texts longer than their field, from the settings file or the defaults (the
+// default password's bullets overflow its field), show from their start: the
+// field looks as it does once the user has pressed Home in it.
+TEST(Screens, ftpScreen_longTextsShowFromTheirStart) {
+    for (const bool withSettings : {false, true}) {
+        SCOPED_TRACE(withSettings ? "from the settings file" : "the defaults");
+        InstallerRun run;
+        if (withSettings)
+            run.folder.writeFile(QStringLiteral("Pellwick.ini"),
+                                 "[FTP Settings]\r\n"
+                                 "Server Name=recorder-in-the-living-room.home.example.org\r\n"
+                                 "Username=someone-with-a-long-name\r\n");
+        ScreenUser user(run, 2);
+        QStringList seenFromTheEnd;
+        user.onFtp = [&](TMainForm &f, int) {
+            const std::pair<const char *, QLineEdit *> fields[] = {
+                {"ServerName", f.ServerName}, {"UserName", f.UserName}, {"Password", f.Password}};
+            for (const auto &[name, field] : fields) {
+                ASSERT_FALSE(field->hasFocus()); // no cursor to blink between the pictures
+                const QImage shown = field->grab().toImage();
+                QTest::keyClick(field, Qt::Key_Home);
+                if (field->grab().toImage() != shown)
+                    seenFromTheEnd << QString::fromLatin1(name);
+            }
+        };
+        runScreens(run);
+        EXPECT_EQ(user.ftpContinues, 1);
+        EXPECT_EQ(seenFromTheEnd, QStringList());
+    }
 }
