@@ -112,7 +112,8 @@ public:
     // Sounds, result text, splash.
     void PlayEventSound(int number);
     void ShowTextFile(const QString &fileName);
-    bool ShowSplash();
+    // The picture in file, as found on the disk.
+    bool ShowSplash(const QString &file);
 
     // Handlers of the window and its controls.
     bool ShutDown();

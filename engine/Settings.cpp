@@ -46,10 +46,10 @@ QString storedAt() {
 } // namespace
 
 void TMainForm::ReadSettings() {
-    // The installer's folder is the current folder.
-    if (!QFileInfo::exists(pcPath(SettingsFileName)))
+    const QString file = pcPath(m_state.AppDir + SettingsFileName);
+    if (!QFileInfo::exists(file))
         return;
-    const platform::IniFile ini(pcPath(m_state.AppDir + SettingsFileName));
+    const platform::IniFile ini(file);
     // A masked field takes what fits in it; a value edited by hand that does
     // not fit is named in the log, since the field shows it cut.
     const auto fill = [&](TMaskEdit *field, const QString &key, const QString &defaultValue) {

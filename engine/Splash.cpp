@@ -8,10 +8,10 @@
 #include <QPixmap>
 #include <QScreen>
 
-bool TMainForm::ShowSplash()
+bool TMainForm::ShowSplash(const QString &file)
 {
     // A file that cannot be opened or read throws: the start-up sequence ends there.
-    const QImage picture = platform::LoadJpeg(pcPath(QStringLiteral("Splash.jpg")));
+    const QImage picture = platform::LoadJpeg(file);
     if (picture.isNull()) {
         Image1->clear();
         return false;

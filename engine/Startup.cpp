@@ -108,7 +108,8 @@ void TMainForm::DoInstall()
     m_lastLogEntryUsed = false;
     createScreenControls();
     enterInstallerFolder();
-    if (QFileInfo(pcPath(QStringLiteral("Splash.jpg"))).isFile() && ShowSplash()) {
+    const QString splash = pcPath(QStringLiteral("Splash.jpg"));
+    if (QFileInfo(splash).isFile() && ShowSplash(splash)) {
         StartLabel->show();
         m_state.StartKey = 0;
         platform::waitUntil([this] { return m_state.StartKey != 0; });
