@@ -46,16 +46,20 @@ class EndlessListing:
 WIRE = "cp1252"
 
 
+def recoded(lines):
+    """Listing lines made in UTF-8, in Windows-1252."""
+    for line in lines:
+        yield line.decode("utf8").encode(WIRE, "replace")
+
+
 class Windows1252FS(AbstractedFS):
     """Listing lines, which pyftpdlib makes in UTF-8, go out in Windows-1252."""
 
     def format_list(self, *args, **kwargs):
-        for line in super().format_list(*args, **kwargs):
-            yield line.decode("utf8").encode(WIRE, "replace")
+        return recoded(super().format_list(*args, **kwargs))
 
     def format_mlsx(self, *args, **kwargs):
-        for line in super().format_mlsx(*args, **kwargs):
-            yield line.decode("utf8").encode(WIRE, "replace")
+        return recoded(super().format_mlsx(*args, **kwargs))
 
 
 class FaultyHandler(FTPHandler):
