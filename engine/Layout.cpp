@@ -15,31 +15,7 @@ namespace {
 int half(int value) { return value / 2; }
 } // namespace
 
-QSize TMainForm::frameExtra() const
-{
-    const QRect frame = frameGeometry();
-    const QRect client = geometry();
-    return {frame.width() - client.width(), frame.height() - client.height()};
-}
-
-int TMainForm::OuterWidth() const { return frameGeometry().width(); }
-int TMainForm::OuterHeight() const { return frameGeometry().height(); }
-
-void TMainForm::SetOuterWidth(int width) { resize(std::max(0, width - frameExtra().width()), height()); }
-
-void TMainForm::SetOuterHeight(int height)
-{
-    resize(width(), std::max(0, height - frameExtra().height()));
-}
-
 void TMainForm::DoResize() { ArrangeControls(); }
-
-void TMainForm::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    placeFtpLabel();
-    DoResize();
-}
 
 void TMainForm::placeFtpLabel()
 {

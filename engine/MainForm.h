@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <exception>
+#include <optional>
 
 class QFrame;
 class QGroupBox;
@@ -184,6 +185,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -222,7 +224,13 @@ private:
     // An error raised during the run: the platform's report, its text in the
     // log, and the installation marked failed.
     void recordRunError(const std::exception &error);
+    // The frame's width and height beyond the client area, as far as it is known.
     QSize frameExtra() const;
+    void setOuterSize(QSize outer);
+    // Takes the frame as it is now; when it changed, sets the outer size again.
+    void followFrame();
+    // When the frame is no longer the one used, a followFrame soon after.
+    void checkFrame(const QEvent *event);
 
     EngineState m_state;
     QString m_programPath;
@@ -233,4 +241,7 @@ private:
     bool m_installSequenceDone = false;
     bool m_lastLogEntryUsed = false; // the log is full and its last entry holds a line
     QSet<QString> m_loggedNameChoices; // case variants already named in the log
+    std::optional<QSize> m_outerSize; // the outer size to keep, once the program set one
+    QSize m_frame{0, 0};              // the frame the client size was computed with
+    bool m_frameCheckQueued = false;
 };

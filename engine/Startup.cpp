@@ -78,6 +78,7 @@ void TMainForm::InitDefaults()
 bool TMainForm::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
+    checkFrame(event);
     m_activated = m_activated || event->type() == QEvent::WindowActivate;
     m_painted = m_painted || event->type() == QEvent::Paint;
     // The run starts at the first activation, once the window has been drawn

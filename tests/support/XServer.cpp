@@ -1,7 +1,9 @@
 #include "XServer.h"
 
 #include <QElapsedTimer>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QThread>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -26,6 +28,48 @@ long windowPid(Display *display, Window window) {
     return pid;
 }
 
+// The four numbers of _NET_FRAME_EXTENTS (left, right, top, bottom), or none.
+QMargins frameExtents(Display *display, Window window) {
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    QMargins margins;
+    if (XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && count == 4 && format == 32) {
+        const long *v = reinterpret_cast<long *>(data);
+        margins = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+    }
+    if (data)
+        XFree(data);
+    return margins;
+}
+
+// The shown windows of the process at or below window; framed: below a child of the root.
+void collectClients(Display *display, Window window, qint64 pid, bool framed,
+                    QList<XServer::ClientWindow> &found) {
+    Window root = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) ||
+            attributes.map_state != IsViewable)
+            continue;
+        if (windowPid(display, children[i]) == pid)
+            found.append({QSize(attributes.width, attributes.height), framed,
+                          frameExtents(display, children[i])});
+        else
+            collectClients(display, children[i], pid, window == root || framed, found);
+    }
+    if (children)
+        XFree(children);
+}
+
 bool takesDeleteMessage(Display *display, Window window, Atom deleteWindow) {
     Atom *protocols = nullptr;
     int count = 0;
@@ -47,6 +91,8 @@ XServer::~XServer() {
         m_process.waitForFinished(5000);
     }
 }
+
+bool XServer::installed() { return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(); }
 
 bool XServer::start() {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
@@ -110,6 +156,76 @@ int XServer::clickCloseBoxes(qint64 pid) const {
     XFlush(display);
     XCloseDisplay(display);
     return sent;
+}
+
+QList<XServer::ClientWindow> XServer::clientWindows(qint64 pid) const {
+    QList<ClientWindow> found;
+    Display *display = XOpenDisplay(m_display.toLocal8Bit().constData());
+    if (!display)
+        return found;
+    collectClients(display, DefaultRootWindow(display), pid, false, found);
+    XCloseDisplay(display);
+    return found;
+}
+
+namespace {
+// Whether a window manager announces itself on the display's root window.
+bool managed(const QString &displayName) {
+    Display *display = XOpenDisplay(displayName.toLocal8Bit().constData());
+    if (!display)
+        return false;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                          XA_WINDOW, &type, &format, &count, &after,
+                                          &data) == Success &&
+                       data && count == 1;
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return found;
+}
+
+QString openboxProgram() { return QStandardPaths::findExecutable(QStringLiteral("openbox")); }
+} // namespace
+
+bool WindowManager::installed() { return !openboxProgram().isEmpty(); }
+
+bool WindowManager::start(const XServer &x) {
+    if (!installed()) {
+        m_failure = QStringLiteral("openbox is not installed (./dev installs it)");
+        return false;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), x.display());
+    environment.insert(QStringLiteral("HOME"), m_home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path());
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    m_process.setProcessEnvironment(environment);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(openboxProgram(), {QStringLiteral("--sm-disable")});
+    QElapsedTimer clock;
+    clock.start();
+    while (m_process.state() != QProcess::NotRunning && clock.elapsed() < 10000) {
+        if (managed(x.display()))
+            return true;
+        QThread::msleep(10);
+    }
+    m_failure = QStringLiteral("openbox did not take over the display");
+    stop();
+    return false;
+}
+
+void WindowManager::stop() {
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000))
+        m_process.kill();
+    m_process.waitForFinished(5000);
 }
 
 } // namespace testsupport

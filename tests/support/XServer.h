@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QList>
+#include <QMargins>
 #include <QProcess>
+#include <QSize>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace testsupport {
 
@@ -15,6 +19,8 @@ public:
     XServer(const XServer &) = delete;
     XServer &operator=(const XServer &) = delete;
 
+    // Whether Xvfb is installed (./dev installs it).
+    static bool installed();
     // Starts the server and waits (bounded) until it takes connections.
     bool start();
     // Why start() failed, or an empty text.
@@ -26,9 +32,40 @@ public:
     // sends each the window manager's close message. Returns how many got it.
     int clickCloseBoxes(qint64 pid) const;
 
+    // A shown top-level window of a process, as the X server has it.
+    struct ClientWindow {
+        QSize size;     // the client area
+        bool framed;    // a window manager put it into a frame window
+        QMargins frame; // the frame the window manager announces (_NET_FRAME_EXTENTS), or none
+    };
+    // Every shown window of the process, wherever it lies in the window tree.
+    QList<ClientWindow> clientWindows(qint64 pid) const;
+
 private:
     QProcess m_process;
     QString m_display;
+    QString m_failure;
+};
+
+// The window manager openbox on an X server, with a configuration folder of
+// its own; stopped when this ends.
+class WindowManager {
+public:
+    WindowManager() = default;
+    ~WindowManager() { stop(); }
+    WindowManager(const WindowManager &) = delete;
+    WindowManager &operator=(const WindowManager &) = delete;
+
+    // Whether openbox is installed (./dev installs it).
+    static bool installed();
+    // Starts it and waits (bounded) until it manages the display's windows.
+    bool start(const XServer &x);
+    void stop();
+    QString failure() const { return m_failure; }
+
+private:
+    QProcess m_process;
+    QTemporaryDir m_home;
     QString m_failure;
 };
 
