@@ -100,7 +100,7 @@ TEST(Layout, windowLargerThanTheScreen_staysAtTheTopLeftCorner)
     EXPECT_EQ(f.frameGeometry().topLeft(), QPoint(0, 0));
 
     f.SetOuterWidth(100); // narrower than the Close button: a negative left
-    EXPECT_EQ(f.CloseButton->x(), (100 - 217) / 2);
+    EXPECT_EQ(f.CloseButton->x(), -58); // (100 - 217) div 2, truncated toward zero
     f.SetOuterWidth(700);
     f.SetOuterHeight(480);
     EXPECT_EQ(f.frameGeometry().topLeft(),
