@@ -13,15 +13,29 @@
 namespace {
 // Halving that truncates toward zero, also for negative values.
 int half(int value) { return value / 2; }
+
+constexpr int kButtonRise = 70;   // the Close and Continue buttons' top above the outer bottom
+constexpr int kHelpTop = 300;     // the help line's panel
+constexpr int kHelpHeight = 80;
+constexpr int kErrorLineGap = 4;  // blank rows above and below the FTP error line's text
 } // namespace
 
 void TMainForm::DoResize() { ArrangeControls(); }
 
 void TMainForm::placeFtpLabel()
 {
-    // Anchored to all four sides at its design distances (688 x 436 client area).
-    if (FtpLabel)
-        FtpLabel->setGeometry(0, 310, width() - 8, std::max(0, height() - 62 - 310));
+    // Between the help line and the Continue button, whatever the window's
+    // height and frame: it neither reaches into the one nor over the other.
+    const int top = HelpPanel->y() + HelpPanel->height();
+    FtpLabel->setGeometry(0, top, width() - 8, std::max(0, ContinueButton->y() - top));
+}
+
+int TMainForm::smallestRunHeight() const
+{
+    // The Continue button lies kButtonRise above the outer bottom: low enough
+    // below the help line for the error line's text between them.
+    const int errorLine = FtpLabel->fontMetrics().height() + 2 * kErrorLineGap;
+    return kHelpTop + kHelpHeight + errorLine + kButtonRise - frameExtra().height();
 }
 
 void TMainForm::ArrangeControls()
@@ -31,7 +45,10 @@ void TMainForm::ArrangeControls()
     const int W = OuterWidth();
     const int H = OuterHeight();
 
-    if (const QScreen *s = screen()) {
+    // A move asks for the window's present size again: not while that is an
+    // older one that the window system reports after the size last asked for.
+    const QScreen *s = screen();
+    if (s && (!m_sizeAsked || size() == *m_sizeAsked)) {
         const QSize screenSize = s->size();
         move(std::max(0, half(screenSize.width() - W)), std::max(0, half(screenSize.height() - H)));
     }
@@ -39,7 +56,7 @@ void TMainForm::ArrangeControls()
     Title->move(half(W - Title->width()), Title->y());
     DemoLabel->move(half(W - DemoLabel->width()), DemoLabel->y());
 
-    CloseButton->move(half(W - CloseButton->width()), H - 70);
+    CloseButton->move(half(W - CloseButton->width()), H - kButtonRise);
     InstProgressBarPanel->move(half(W - InstProgressBar->width()), CloseButton->y());
     ContinueButton->move(CloseButton->pos());
 
@@ -51,7 +68,8 @@ void TMainForm::ArrangeControls()
     YesButton->move(half(W - YesButton->width() - NoButton->width() - 50), YesButton->y());
     NoButton->move(YesButton->x() + YesButton->width() + 50, NoButton->y());
 
-    HelpPanel->setGeometry(0, 300, W - 8, 80);
+    HelpPanel->setGeometry(0, kHelpTop, W - 8, kHelpHeight);
+    placeFtpLabel();
     FtpSettings->move(half(W - FtpSettings->width()), HelpPanel->y() - FtpSettings->height() - 10);
 
     CfgSeln->setGeometry(5, ProgressPanel->y(), W - 20, H - ProgressPanel->y() - 30);

@@ -201,6 +201,9 @@ private:
     void createAbortQuestion();
     TRichEditWithLinks *createPane(const QString &name, QFrame *panel, bool line);
     void placeFtpLabel();
+    // The lowest client area in which the configuration screens' help line,
+    // error line and Continue button lie apart.
+    int smallestRunHeight() const;
     void arrangeConfigChoice();
     void answerQuestion(bool yes);
     bool applySettingsLine(const QString &line, bool &failed);
@@ -229,8 +232,11 @@ private:
     void setOuterSize(QSize outer);
     // Takes the frame as it is now; when it changed, sets the outer size again.
     void followFrame();
-    // When the frame is no longer the one used, a followFrame soon after.
-    void checkFrame(const QEvent *event);
+    // After each event of the window: when the frame is no longer the one
+    // used, a followFrame soon after; the smallest height kept.
+    void followWindowEvent(const QEvent *event);
+    // Past the splash, the window allows no client lower than smallestRunHeight.
+    void keepRoomForScreens();
 
     EngineState m_state;
     QString m_programPath;
@@ -241,7 +247,12 @@ private:
     bool m_installSequenceDone = false;
     bool m_lastLogEntryUsed = false; // the log is full and its last entry holds a line
     QSet<QString> m_loggedNameChoices; // case variants already named in the log
-    std::optional<QSize> m_outerSize; // the outer size to keep, once the program set one
+    // The outer size the program last asked for. Not what the window reports:
+    // the window system may still confirm an earlier size after it.
+    std::optional<QSize> m_outerSize;
+    // The client size last asked of the window system, until it reports it.
+    std::optional<QSize> m_sizeAsked;
     QSize m_frame{0, 0};              // the frame the client size was computed with
     bool m_frameCheckQueued = false;
+    bool m_keepsRunHeight = false; // past the splash: the window keeps room for its screens
 };

@@ -108,8 +108,7 @@ void TMainForm::createControls()
 
     FtpLabel = new QLabel(QStringLiteral("FtpLabel"), this);
     FtpLabel->setFont(TahomaFont(16));
-    FtpLabel->setAlignment(Qt::AlignCenter);
-    FtpLabel->setWordWrap(true);
+    FtpLabel->setAlignment(Qt::AlignCenter); // one line: its place is one line high
     place(FtpLabel, 0, 310, 680, 64, false);
 
     CloseButton = button(this, QStringLiteral("Click Here to Close Installer"), 248, 350, 217, 33, 16);

@@ -4,6 +4,7 @@
 #include "engine/MainForm.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QWindow>
 #include <algorithm>
 
@@ -39,8 +40,14 @@ void TMainForm::SetOuterHeight(int height)
 void TMainForm::setOuterSize(QSize outer)
 {
     m_outerSize = outer;
-    resize(std::max(0, outer.width() - m_frame.width()),
-           std::max(0, outer.height() - m_frame.height()));
+    const QSize client(std::max(0, outer.width() - m_frame.width()),
+                       std::max(0, outer.height() - m_frame.height()));
+    if (client == size())
+        return;
+    m_sizeAsked = client;
+    resize(client);
+    if (m_sizeAsked)
+        m_sizeAsked = size(); // as far as the window's smallest and largest allow
 }
 
 void TMainForm::followFrame()
@@ -56,7 +63,22 @@ void TMainForm::followFrame()
     ArrangeControls(); // the places follow the outer size, also when the client's stays
 }
 
-void TMainForm::checkFrame(const QEvent *event)
+void TMainForm::keepRoomForScreens()
+{
+    if (!m_keepsRunHeight)
+        return;
+    const int smallest = smallestRunHeight();
+    if (minimumHeight() == smallest)
+        return;
+    // Only while the window is that high, also in the size the window system
+    // gave last: Qt makes a window lower than its smallest higher at once,
+    // from that older size, after the size the program asked for.
+    const QWindow *window = windowHandle();
+    if (height() >= smallest && (!window || window->height() >= smallest))
+        setMinimumHeight(smallest);
+}
+
+void TMainForm::followWindowEvent(const QEvent *event)
 {
     // A new native window: its own events are watched too (a second install
     // of the filter only moves it).
@@ -68,24 +90,25 @@ void TMainForm::checkFrame(const QEvent *event)
         m_frameCheckQueued = true;
         QMetaObject::invokeMethod(this, [this] { followFrame(); }, Qt::QueuedConnection);
     }
+    keepRoomForScreens();
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
     // The window's own events: an expose after a window manager framed the
     // window reaches it even when no control needs a new paint.
-    if (watched == windowHandle())
-        checkFrame(event);
+    if (watched == windowHandle()) {
+        // The window system reports the size last asked for: nothing older is on its way.
+        if (event->type() == QEvent::Resize && event->spontaneous() && m_sizeAsked &&
+            static_cast<const QResizeEvent *>(event)->size() == *m_sizeAsked)
+            m_sizeAsked.reset();
+        followWindowEvent(event);
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // Resized by the user or the window manager with the frame unchanged: the
-    // outer size to keep is the new one.
-    if (m_outerSize && frameExtra() == m_frame)
-        m_outerSize = size() + m_frame;
-    placeFtpLabel();
     DoResize();
 }

@@ -74,18 +74,21 @@ public:
     }
 
     const Start &start() const { return m_start; }
-    // The program's one shown window, none while it shows none.
+    // The program's window, none while it shows none.
     std::optional<XServer::ClientWindow> window(const XServer &x) const {
-        const QList<XServer::ClientWindow> shown = x.clientWindows(m_process.processId());
-        if (shown.size() != 1)
+        if (!m_window)
+            m_window = x.shownWindow(m_process.processId()); // the same window all its life
+        if (!m_window)
             return std::nullopt;
-        return shown.first();
+        const XServer::ClientWindow w = x.clientWindow(m_window);
+        return w.shown ? std::optional(w) : std::nullopt;
     }
 
 private:
     TempInstallerFolder m_folder;
     QProcess m_process;
     Start m_start;
+    mutable unsigned long m_window = 0;
 };
 
 // The client area a window of that outer size has inside the frame its
@@ -102,8 +105,9 @@ bool atItsSize(const XServer &x, const Program &p, bool framed) {
            w->size == clientFor(p.start().outer, *w);
 }
 
-// Waits (bounded) until every window is at its size, then a while more, and
-// checks each window is still there: the size it ends with.
+// Waits (bounded) until every window is at its size, then watches them a
+// while: each stays there (a window that swings between two sizes does not),
+// and that is the size it ends with.
 void expectEndAtTheirSizes(const XServer &x, const std::list<Program> &programs, bool framed) {
     QElapsedTimer clock;
     clock.start();
@@ -115,7 +119,8 @@ void expectEndAtTheirSizes(const XServer &x, const std::list<Program> &programs,
     };
     while (!all() && clock.elapsed() < 8000)
         QTest::qWait(20);
-    QTest::qWait(400);
+    for (int look = 0; look < 16 && all(); ++look)
+        QTest::qWait(25);
     for (const Program &p : programs) {
         const auto w = p.window(x);
         ASSERT_TRUE(w) << p.start().what << ": no window shown";

@@ -9,7 +9,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+
+namespace {
+QtMessageHandler g_qtHandler = nullptr;
+
+// The offscreen platform has no window manager to pass a window's smallest
+// size to, and says so for every window: only that line is dropped.
+void withoutSizeHintNotice(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (text == QLatin1String("This plugin does not support propagateSizeHints()"))
+        return;
+    if (g_qtHandler)
+        g_qtHandler(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -34,6 +51,7 @@ int main(int argc, char **argv)
     // Death tests re-run the program, so a child starts with a clean Qt state.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
 
+    g_qtHandler = qInstallMessageHandler(withoutSizeHintNotice);
     QApplication app(argc, argv);
     platform::ErrorReport::setRecording(true);
     return RUN_ALL_TESTS();

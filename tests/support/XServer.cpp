@@ -47,27 +47,25 @@ QMargins frameExtents(Display *display, Window window) {
     return margins;
 }
 
-// The shown windows of the process at or below window; framed: below a child of the root.
-void collectClients(Display *display, Window window, qint64 pid, bool framed,
-                    QList<XServer::ClientWindow> &found) {
+// The first shown window of the process at or below window, or 0.
+Window findShown(Display *display, Window window, qint64 pid) {
     Window root = 0, parent = 0;
     Window *children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(display, window, &root, &parent, &children, &count))
-        return;
-    for (unsigned int i = 0; i < count; ++i) {
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display, children[i], &attributes) ||
             attributes.map_state != IsViewable)
             continue;
-        if (windowPid(display, children[i]) == pid)
-            found.append({QSize(attributes.width, attributes.height), framed,
-                          frameExtents(display, children[i])});
-        else
-            collectClients(display, children[i], pid, window == root || framed, found);
+        found = windowPid(display, children[i]) == pid ? children[i]
+                                                        : findShown(display, children[i], pid);
     }
     if (children)
         XFree(children);
+    return found;
 }
 
 bool takesDeleteMessage(Display *display, Window window, Atom deleteWindow) {
@@ -80,6 +78,15 @@ bool takesDeleteMessage(Display *display, Window window, Atom deleteWindow) {
         XFree(protocols);
     }
     return takes;
+}
+
+// A window that went away while it was looked at is no fault of the test:
+// Xlib's own handler would end the test program.
+int ignoreError(Display *, XErrorEvent *) { return 0; }
+
+Display *openDisplay(const QString &name) {
+    XSetErrorHandler(ignoreError);
+    return XOpenDisplay(name.toLocal8Bit().constData());
 }
 } // namespace
 
@@ -158,14 +165,35 @@ int XServer::clickCloseBoxes(qint64 pid) const {
     return sent;
 }
 
-QList<XServer::ClientWindow> XServer::clientWindows(qint64 pid) const {
-    QList<ClientWindow> found;
-    Display *display = XOpenDisplay(m_display.toLocal8Bit().constData());
+unsigned long XServer::shownWindow(qint64 pid) const {
+    Display *display = openDisplay(m_display);
     if (!display)
-        return found;
-    collectClients(display, DefaultRootWindow(display), pid, false, found);
+        return 0;
+    const Window found = findShown(display, DefaultRootWindow(display), pid);
     XCloseDisplay(display);
     return found;
+}
+
+XServer::ClientWindow XServer::clientWindow(unsigned long window) const {
+    ClientWindow w{false, {}, false, {}};
+    Display *display = openDisplay(m_display);
+    if (!display)
+        return w;
+    XWindowAttributes attributes;
+    Window root = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (XGetWindowAttributes(display, window, &attributes) &&
+        XQueryTree(display, window, &root, &parent, &children, &count)) {
+        w.shown = attributes.map_state == IsViewable;
+        w.size = QSize(attributes.width, attributes.height);
+        w.framed = parent != root;
+        w.frame = frameExtents(display, window);
+    }
+    if (children)
+        XFree(children);
+    XCloseDisplay(display);
+    return w;
 }
 
 namespace {

@@ -32,14 +32,17 @@ public:
     // sends each the window manager's close message. Returns how many got it.
     int clickCloseBoxes(qint64 pid) const;
 
-    // A shown top-level window of a process, as the X server has it.
+    // The first shown window of the process, wherever it lies in the window
+    // tree (a window manager puts each into a frame window of its own), or 0.
+    unsigned long shownWindow(qint64 pid) const;
+    // A top-level window as the X server has it.
     struct ClientWindow {
+        bool shown;
         QSize size;     // the client area
         bool framed;    // a window manager put it into a frame window
         QMargins frame; // the frame the window manager announces (_NET_FRAME_EXTENTS), or none
     };
-    // Every shown window of the process, wherever it lies in the window tree.
-    QList<ClientWindow> clientWindows(qint64 pid) const;
+    ClientWindow clientWindow(unsigned long window) const;
 
 private:
     QProcess m_process;
