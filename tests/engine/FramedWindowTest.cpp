@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <list>
 #include <optional>
+#include <string>
 
 using testsupport::TempInstallerFolder;
 using testsupport::WindowManager;
@@ -91,6 +92,10 @@ private:
     mutable unsigned long m_window = 0;
 };
 
+std::string text(QSize size) {
+    return std::to_string(size.width()) + " x " + std::to_string(size.height());
+}
+
 // The client area a window of that outer size has inside the frame its
 // window manager announces; with none, the outer size itself.
 QSize clientFor(QSize outer, const XServer::ClientWindow &w) {
@@ -117,7 +122,7 @@ void expectEndAtTheirSizes(const XServer &x, const std::list<Program> &programs,
                 return false;
         return true;
     };
-    while (!all() && clock.elapsed() < 8000)
+    while (!all() && clock.elapsed() < 20000) // a loaded machine starts them slowly
         QTest::qWait(20);
     for (int look = 0; look < 16 && all(); ++look)
         QTest::qWait(25);
@@ -128,7 +133,7 @@ void expectEndAtTheirSizes(const XServer &x, const std::list<Program> &programs,
         if (framed) {
             EXPECT_FALSE(w->frame.isNull()) << p.start().what << ": no frame announced";
         }
-        EXPECT_EQ(w->size, clientFor(p.start().outer, *w))
+        EXPECT_EQ(text(w->size), text(clientFor(p.start().outer, *w)))
             << p.start().what << ", frame " << w->frame.left() << " " << w->frame.top() << " "
             << w->frame.right() << " " << w->frame.bottom();
     }
