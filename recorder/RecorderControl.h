@@ -83,9 +83,10 @@ void RecorderSetEntrySize(const char *recorderPath, int64_t size);
 void RecorderSetFolderAttributes(int attributes);
 void RecorderSetNameFill(int byte);
 /* A folder's listings send this many entries in all, cycling through its
-   entries, before the end packet; -1: they never end (a folder without
-   entries then sends packets without entries). By folder path, as asked for
-   without the closing '\'. */
+   entries, before the end packet; -1: they never end. A folder without
+   entries sends packets without entries in their place, as many as the
+   entries per packet make. By folder path, as asked for without the closing
+   '\'. */
 void RecorderSetListingLength(const char *recorderPath, long entries);
 
 /* Counters for tests: calls of a library entry by name, requests by code. */
