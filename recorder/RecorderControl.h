@@ -30,8 +30,11 @@ enum RecorderFault {
                after a reset of the USB port; the transfer goes on */
     RecorderFaultEndBeforeTaskReturns = 15, /* a transfer runs to its end, and its end notice is
                                                posted, before the task call returns */
-    RecorderFaultEndBeforeFullPercent = 16  /* a transfer's end notice goes out while its
+    RecorderFaultEndBeforeFullPercent = 16, /* a transfer's end notice goes out while its
                                                percentage still reads below 100, and stays so */
+    RecorderFaultNoEndNoticeAfterCancel = 17 /* a transfer stopped by UsbTaskCancel, or cut off
+                                                by a removal (which a receiver answers with
+                                                UsbTaskCancel), sends no end notice at all */
 };
 
 /* A fault hits the next `count` matching requests (-1: every one). For reply

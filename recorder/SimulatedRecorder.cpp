@@ -274,6 +274,7 @@ bool SimulatedRecorder::startTask(Transfer::Direction direction, const std::stri
     job.lateEnd = takeFault(RecorderFaultLateEndNotice);
     job.endBeforeReturn = takeFault(RecorderFaultEndBeforeTaskReturns);
     job.endShortOfFull = takeFault(RecorderFaultEndBeforeFullPercent);
+    job.silentWhenStopped = takeFault(RecorderFaultNoEndNoticeAfterCancel);
     job.stillPlugged = [this] { return bool(m_plugged); };
     job.unplug = [this] { setPlugged(false); };
     job.announceArrival = [this] { postDeviceChange(true); };

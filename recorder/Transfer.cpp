@@ -78,6 +78,7 @@ bool Transfer::start(Job job) {
 
 void Transfer::run(Job job, int in, int out, fs::path temporary, int64_t size) {
     bool ok = copyAll(job, in, out, size);
+    const bool stopped = !ok && (m_cancel || !job.stillPlugged());
     ::close(in);
     ok = ::close(out) == 0 && ok;
     std::error_code ec;
@@ -91,13 +92,14 @@ void Transfer::run(Job job, int in, int out, fs::path temporary, int64_t size) {
     }
     if (ok && !job.endShortOfFull)
         m_percent = 100;
-    if (job.lateEnd) {
+    const bool silent = job.silentWhenStopped && stopped;
+    if (job.lateEnd && !silent) {
         std::lock_guard guard(m_endMutex);
         m_heldEnd = EndNotice{job.window, job.commandId, ok};
     }
     // The task counts as over before its end is announced, so the next one can start at once.
     m_running = false;
-    if (!job.lateEnd)
+    if (!job.lateEnd && !silent)
         postEnd(job.window, job.commandId, ok);
 }
 
