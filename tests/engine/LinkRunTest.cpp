@@ -343,14 +343,26 @@ TEST(UsbRun, windowClosedInsideTheResumedRun_closesTheLinkSafely)
 }
 
 namespace {
-// The two ways the receiver gives a running copy up over a whole run.
+// The two ways the receiver gives a running copy up over a whole run, and the
+// two ways a library may answer the cancel: with the task's end notice late,
+// once the next task has started, or with none at all.
 enum class GiveUp { Removal, FailedIdentification };
-void PrintTo(GiveUp way, std::ostream *os)
+enum class LateNotice { Comes, Never };
+struct GivenUp {
+    GiveUp way;
+    LateNotice notice;
+};
+std::string givenUpName(const GivenUp &g)
 {
-    *os << (way == GiveUp::Removal ? "removal" : "failedIdentification");
+    return std::string(g.way == GiveUp::Removal ? "removal" : "failedIdentification")
+        + (g.notice == LateNotice::Comes ? "_noticeComesLate" : "_noNotice");
+}
+void PrintTo(const GivenUp &g, std::ostream *os)
+{
+    *os << givenUpName(g);
 }
 
-class UsbGivenUpCopyRun : public ::testing::TestWithParam<GiveUp> {};
+class UsbGivenUpCopyRun : public ::testing::TestWithParam<GivenUp> {};
 
 // The run ended as a failed run with its Close button; the user's close box writes its log.
 void expectFailedRunClosedWithLog(const UsbRun &run, TMainForm &f, const QString &title)
@@ -383,9 +395,11 @@ TEST_P(UsbGivenUpCopyRun, givenUpCopyEndsNoLaterCopy_andTheRunSaysSo)
     run.folder.writeFile(QStringLiteral("Source/second.tap"), QByteArray(1 << 20, 's'));
     run.folder.writeFile(QStringLiteral("Source/third.tap"), QByteArray(1000, 't'));
     run.folder.writeFile(QStringLiteral("Install Error.txt"), "error text");
-    // The given-up copy's end notice comes only when the next copy has started.
-    run.recorder.injectFault(RecorderFaultLateEndNotice, 0, 1);
-    const bool removal = GetParam() == GiveUp::Removal;
+    // The given-up copy's end notice comes only when the next copy has started, or never.
+    run.recorder.injectFault(GetParam().notice == LateNotice::Comes ? RecorderFaultLateEndNotice
+                                                                    : RecorderFaultNoEndNoticeAfterCancel,
+                             0, 1);
+    const bool removal = GetParam().way == GiveUp::Removal;
     if (removal) {
         run.recorder.injectFault(RecorderFaultRemoveDuringTransfer, 0, 1);
     } else {
@@ -443,10 +457,11 @@ TEST_P(UsbGivenUpCopyRun, givenUpCopyEndsNoLaterCopy_andTheRunSaysSo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, UsbGivenUpCopyRun,
-                         ::testing::Values(GiveUp::Removal, GiveUp::FailedIdentification),
-                         [](const auto &info) {
-                             return std::string(info.param == GiveUp::Removal ? "removal" : "failedIdentification");
-                         });
+                         ::testing::Values(GivenUp { GiveUp::Removal, LateNotice::Comes },
+                                           GivenUp { GiveUp::Removal, LateNotice::Never },
+                                           GivenUp { GiveUp::FailedIdentification, LateNotice::Comes },
+                                           GivenUp { GiveUp::FailedIdentification, LateNotice::Never }),
+                         [](const auto &info) { return givenUpName(info.param); });
 
 TEST(UsbRun, folderWithoutEnd_failsItsStatementAndTheRunGoesOn)
 {

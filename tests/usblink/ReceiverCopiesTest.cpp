@@ -376,16 +376,27 @@ TEST_F(ReceiverCopies, failedIdentificationDuringTransfer_endsTheCopyAsFailed) {
 
 namespace {
 // The two ways the receiver gives a running copy up: the recorder is removed,
-// or it arrives again and fails its identification.
+// or it arrives again and fails its identification; and the two ways a library
+// may answer the cancel that follows: with the task's end notice late, once
+// the next task has started, or with none at all.
 enum class GiveUp { Removal, FailedIdentification };
-void PrintTo(GiveUp way, std::ostream *os) {
-    *os << (way == GiveUp::Removal ? "removal" : "failedIdentification");
+enum class LateNotice { Comes, Never };
+struct GivenUp {
+    GiveUp way;
+    LateNotice notice;
+};
+std::string givenUpName(const GivenUp &g) {
+    return std::string(g.way == GiveUp::Removal ? "removal" : "failedIdentification") +
+           (g.notice == LateNotice::Comes ? "_noticeComesLate" : "_noNotice");
+}
+void PrintTo(const GivenUp &g, std::ostream *os) {
+    *os << givenUpName(g);
 }
 
-class ReceiverGivenUpCopy : public ReceiverCopies, public ::testing::WithParamInterface<GiveUp> {
+class ReceiverGivenUpCopy : public ReceiverCopies, public ::testing::WithParamInterface<GivenUp> {
 protected:
     void giveUp() {
-        if (GetParam() == GiveUp::Removal) {
+        if (GetParam().way == GiveUp::Removal) {
             recorder.setPlugged(0);
             ASSERT_TRUE(waitFor([&] { return !receiver->FConnected; }));
         } else {
@@ -397,21 +408,24 @@ protected:
         }
     }
     void bringBack() {
-        if (GetParam() == GiveUp::Removal)
+        if (GetParam().way == GiveUp::Removal)
             recorder.setPlugged(1);
         else
             receiver->window()->send(PW_WM_COMMAND, ReceiverCommand::DeviceArrived, 0);
         ASSERT_TRUE(waitFor([&] { return receiver->FConnected; }));
     }
+    bool noticeComes() const { return GetParam().notice == LateNotice::Comes; }
 };
 } // namespace
 
-TEST_P(ReceiverGivenUpCopy, isCancelled_andItsLateEndEndsNoLaterCopy) {
+TEST_P(ReceiverGivenUpCopy, isCancelled_andNoLaterCopyWaitsForItsEnd) {
     folder.writeFile(QStringLiteral("PC/first"), pattern(4 << 20));
     folder.writeFile(QStringLiteral("PC/second"), pattern(2 << 20));
     folder.writeFile(QStringLiteral("PC/third"), pattern(1000));
-    // The first transfer's end notice reaches the window only once the second has started.
-    recorder.injectFault(RecorderFaultLateEndNotice, 0, 1);
+    // The first transfer's end notice reaches the window only once the second
+    // has started, or never.
+    recorder.injectFault(
+        noticeComes() ? RecorderFaultLateEndNotice : RecorderFaultNoEndNoticeAfterCancel, 0, 1);
     recorder.holdTransferAt(50);
     ASSERT_TRUE(
         receiver->CopyFile(pc(QStringLiteral("first")), QStringLiteral("#:\\ProgramFiles\\first")));
@@ -430,29 +444,65 @@ TEST_P(ReceiverGivenUpCopy, isCancelled_andItsLateEndEndsNoLaterCopy) {
     events.clear();
     ASSERT_TRUE(receiver->CopyFile(pc(QStringLiteral("second")),
                                    QStringLiteral("#:\\ProgramFiles\\second")));
+    // While the first one's notice is owed, the second's names it apart.
+    int id = 0;
+    task(&id);
+    EXPECT_EQ(id, 4002);
     ASSERT_TRUE(waitFor([&] { return receiver->GetCopyPercent() == 50; }));
     platform::processPendingEvents();
-    // The first transfer's late end came and went: the second still runs.
+    // The first transfer's late end came and went, or never came: the second still runs.
     EXPECT_EQ(events, QStringList({QStringLiteral("BeforeCopyFile")}));
     EXPECT_TRUE(receiver->FCopying);
     EXPECT_EQ(heldLocks(), everyLock);
     recorder.holdTransferAt(-1);
     recorder.releaseTransfer();
+    // It ends by its own notice.
     ASSERT_TRUE(waitFor([&] { return copyEnded(); }));
     EXPECT_EQ(events, succeeded);
     EXPECT_EQ(folder.readFile(QStringLiteral("Disk/ProgramFiles/second")), pattern(2 << 20));
 
     // The library takes the next copy: nothing of the first is left running.
+    // Once the first one's notice has come, its id is free again.
     ASSERT_TRUE(copy(pc(QStringLiteral("third")), QStringLiteral("#:\\ProgramFiles\\third")));
+    task(&id);
+    EXPECT_EQ(id, noticeComes() ? 4000 : 4002);
     EXPECT_EQ(events, succeeded);
     EXPECT_EQ(folder.readFile(QStringLiteral("Disk/ProgramFiles/third")), pattern(1000));
     EXPECT_EQ(recorder.callCount("UsbTaskCancel"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ReceiverGivenUpCopy,
-                         ::testing::Values(GiveUp::Removal, GiveUp::FailedIdentification),
-                         [](const auto &info) {
-                             return std::string(info.param == GiveUp::Removal
-                                                    ? "removal"
-                                                    : "failedIdentification");
-                         });
+                         ::testing::Values(GivenUp{GiveUp::Removal, LateNotice::Comes},
+                                           GivenUp{GiveUp::Removal, LateNotice::Never},
+                                           GivenUp{GiveUp::FailedIdentification, LateNotice::Comes},
+                                           GivenUp{GiveUp::FailedIdentification, LateNotice::Never}),
+                         [](const auto &info) { return givenUpName(info.param); });
+
+TEST_F(ReceiverCopies, manyGivenUpCopiesWithoutNotices_theNextStillEndsByItsOwn) {
+    folder.writeFile(QStringLiteral("PC/a"), pattern(2 << 20));
+    const QString dest = QStringLiteral("#:\\ProgramFiles\\a");
+    // More copies given up than the receiver remembers, none of them ever heard of again.
+    for (int i = 0; i < ReceiverCommand::MostGivenUpTasks + 4; ++i) {
+        SCOPED_TRACE(i);
+        recorder.injectFault(RecorderFaultNoEndNoticeAfterCancel, 0, 1);
+        recorder.holdTransferAt(50);
+        ASSERT_TRUE(receiver->CopyFile(pc(QStringLiteral("a")), dest));
+        ASSERT_TRUE(waitFor([&] { return receiver->GetCopyPercent() == 50; }));
+        recorder.injectFault(RecorderFaultRefuseIdentification, 0, -1);
+        receiver->window()->send(PW_WM_COMMAND, ReceiverCommand::DeviceArrived, 0);
+        recorder.clearFaults();
+        receiver->window()->send(PW_WM_COMMAND, ReceiverCommand::DeviceArrived, 0);
+        ASSERT_TRUE(receiver->FConnected);
+        ASSERT_TRUE(waitFor([&] { return !recorder.transferRunning(); }));
+    }
+    recorder.holdTransferAt(-1);
+    ASSERT_TRUE(copy(pc(QStringLiteral("a")), dest));
+    EXPECT_EQ(events, succeeded);
+    // An upload's id, among those the receiver takes for an end.
+    int id = 0;
+    task(&id);
+    EXPECT_EQ(id % 2, 0);
+    EXPECT_GE(id, ReceiverCommand::UploadEnded);
+    EXPECT_LE(id, ReceiverCommand::LastTaskEnded);
+    EXPECT_EQ(folder.readFile(QStringLiteral("Disk/ProgramFiles/a")), pattern(2 << 20));
+}
