@@ -37,6 +37,10 @@ enum RecorderFault {
                                                 UsbTaskCancel), sends no end notice at all */
 };
 
+/* Bytes a transfer moves in one step (and the step its percentage and its
+   hold advance by). */
+enum { RecorderTransferStep = 1 << 20 };
+
 /* A fault hits the next `count` matching requests (-1: every one). For reply
    faults, requestCode names the request whose reply is spoiled (0: any). */
 void RecorderInjectFault(int kind, uint32_t requestCode, int count);

@@ -1,5 +1,7 @@
 #include "Transfer.h"
 
+#include "RecorderControl.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -13,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace recorder {
 namespace {
-constexpr size_t ChunkSize = 1 << 20;
+constexpr size_t ChunkSize = RecorderTransferStep;
 
 void postEnd(PwWindow *window, int commandId, bool success) {
     if (window && window->magic == PW_WINDOW_MAGIC && window->post)

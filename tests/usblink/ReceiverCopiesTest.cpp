@@ -329,15 +329,18 @@ TEST_F(ReceiverCopies, removalFaultHalfWay_sameEnd) {
     EXPECT_TRUE(locksFree());
 }
 
-TEST_F(ReceiverCopies, largeSparseFile_copiesExactlyBothWays) {
-    // A few hundred megabytes, sparse on the PC side, with marks to catch a misplaced block.
-    const qint64 size = (qint64(300) << 20) + 12345;
+TEST_F(ReceiverCopies, sparseFileOfSeveralSteps_copiesExactlyBothWays) {
+    // Past the stand-in's transfer step, ending inside a step, sparse on the PC
+    // side, with marks to catch a misplaced block: at the start, across the end
+    // of the first step, at the start of the last and at the very end.
+    const qint64 step = RecorderTransferStep;
+    const qint64 size = 2 * step + 12345;
     {
         QFile f(pc(QStringLiteral("large")));
         folder.makeDir(QStringLiteral("PC"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_TRUE(f.resize(size));
-        for (const qint64 at : {qint64(0), qint64(1) << 20, qint64(150) << 20, size - 5}) {
+        for (const qint64 at : {qint64(0), step - 2, 2 * step, size - 5}) {
             f.seek(at);
             f.write("MARK!", 5);
         }
