@@ -1,34 +1,36 @@
 #include "Wire.h"
 
 #include <algorithm>
-#include <array>
 
 namespace recorder {
 
 namespace {
-// Tables for eight bytes a step: tables[0] holds the checksum of each byte
-// value, tables[k] that of the value followed by k zero bytes. Directory
-// listings run to many megabytes, and a byte a step would be most of their cost.
-using CrcTables = std::array<std::array<uint16_t, 256>, 8>;
+// Tables for eight bytes a step: table[0] holds the checksum of each byte
+// value, table[k] that of the value followed by k zero bytes. Directory
+// listings run to many megabytes, and a byte a step would be most of their
+// cost. Plain arrays, so that an unoptimised build indexes them inline too.
+struct CrcTables {
+    uint16_t table[8][256];
+};
 constexpr CrcTables crcTables = [] {
-    CrcTables tables{};
+    CrcTables t{};
     for (unsigned value = 0; value < 256; ++value) {
         uint16_t crc = uint16_t(value);
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
-        tables[0][value] = crc;
+        t.table[0][value] = crc;
     }
-    for (size_t k = 1; k < tables.size(); ++k)
+    for (int k = 1; k < 8; ++k)
         for (unsigned value = 0; value < 256; ++value) {
-            const uint16_t before = tables[k - 1][value];
-            tables[k][value] = uint16_t((before >> 8) ^ tables[0][before & 0xFF]);
+            const uint16_t before = t.table[k - 1][value];
+            t.table[k][value] = uint16_t((before >> 8) ^ t.table[0][before & 0xFF]);
         }
-    return tables;
+    return t;
 }();
 } // namespace
 
 uint16_t crc16(const uint8_t *data, size_t length) {
-    const CrcTables &t = crcTables;
+    const auto &t = crcTables.table;
     uint16_t crc = 0;
     size_t i = 0;
     for (; i + 8 <= length; i += 8) {
