@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -201,33 +203,56 @@ QStringList nested(int levels) {
     return lines;
 }
 
-TEST_F(CompilerTest, tenNestedConditionalsCompile) {
-    EXPECT_TRUE(compile(nested(10)));
-    EXPECT_EQ(state->LineCount, 31);
-    EXPECT_EQ(state->ProgramLines[30], s("GoTo: 31")); // innermost jump
-    EXPECT_EQ(state->ProgramLines[3], s("GoTo: 31"));
+struct NestingCase {
+    const char *name;
+    QStringList lines;
+    bool compiles;
+    std::vector<Message> messages;
+    int lineCount;
+    std::vector<std::pair<int, QString>> entries; // entry number and its text
+};
+
+void PrintTo(const NestingCase &c, std::ostream *os) {
+    *os << c.name;
 }
 
-TEST_F(CompilerTest, anEleventhNestedConditionalStops) {
-    EXPECT_FALSE(compile(nested(11)));
-    EXPECT_EQ(messages, std::vector<Message>{kNesting});
-    EXPECT_EQ(state->LineCount, 22);
-    EXPECT_TRUE(state->ProgramLines[31].isEmpty());
+class CompilerNesting : public CompilerTest, public testing::WithParamInterface<NestingCase> {};
+
+TEST_P(CompilerNesting, countsTheLevelsAndTheEnds) {
+    EXPECT_EQ(compile(GetParam().lines), GetParam().compiles);
+    EXPECT_EQ(messages, GetParam().messages);
+    EXPECT_EQ(state->LineCount, GetParam().lineCount);
+    for (const auto &[entry, text] : GetParam().entries)
+        EXPECT_EQ(state->ProgramLines[entry], text) << entry;
 }
 
-TEST_F(CompilerTest, oneEndConditionTooManyStopsThere) {
-    EXPECT_FALSE(compile({s("MkDir: a"), s("EndCondition:"), s("MkDir: b"), s("EndCondition:")}));
-    EXPECT_EQ(messages, std::vector<Message>{kTooManyEnds});
-    EXPECT_EQ(state->LineCount, 4);
-    EXPECT_EQ(state->ProgramLines[1], s("MkDir: a"));
-    EXPECT_TRUE(state->ProgramLines[2].isEmpty());
-}
-
-TEST_F(CompilerTest, openConditionalsAtTheEndFailButKeepTheProgram) {
-    EXPECT_FALSE(compile({s("UserConditional: q"), s("UserConditional: r"), s("EndCondition:")}));
-    EXPECT_EQ(messages, std::vector<Message>{kNotEnoughEnds});
-    EXPECT_EQ(state->LineCount, 7);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompilerNesting,
+    testing::Values(
+        NestingCase{"tenNestedConditionalsCompile",
+                    nested(10),
+                    true,
+                    {},
+                    31,
+                    {{30, s("GoTo: 31")}, {3, s("GoTo: 31")}}}, // innermost and outermost jump
+        NestingCase{"anEleventhNestedConditionalStops",
+                    nested(11),
+                    false,
+                    {kNesting},
+                    22,
+                    {{31, QString()}}},
+        NestingCase{"oneEndConditionTooManyStopsThere",
+                    {s("MkDir: a"), s("EndCondition:"), s("MkDir: b"), s("EndCondition:")},
+                    false,
+                    {kTooManyEnds},
+                    4,
+                    {{1, s("MkDir: a")}, {2, QString()}}},
+        NestingCase{"openConditionalsAtTheEndFailButKeepTheProgram",
+                    {s("UserConditional: q"), s("UserConditional: r"), s("EndCondition:")},
+                    false,
+                    {kNotEnoughEnds},
+                    7,
+                    {}}));
 
 // Filling the table: pairs of an empty conditional take three entries for two lines.
 QStringList emptyConditionals(int count) {
