@@ -56,19 +56,19 @@ protected:
     std::vector<Message> messages;
 };
 
-const QStringList kWorkedExample = {s("CopyFile: a.tap to \\ProgramFiles"),
-                                    s("UserConditional: Install the extras?"),
-                                    s("Help: The extras need 2 MB"),
-                                    s("FileConditional: #:\\ProgramFiles\\Old.tap"),
-                                    s("DeleteFile: \\ProgramFiles\\Old.tap"),
-                                    s("EndCondition:"),
-                                    s("CopyFile: b.tap to \\ProgramFiles"),
-                                    s("Else:"),
-                                    s("ShowMessage: Extras skipped"),
-                                    s("EndCondition:"),
-                                    s("ShowMessage: Done")};
+const QStringList kQuestionWithFileTestAndElse = {s("CopyFile: a.tap to \\ProgramFiles"),
+                                                  s("UserConditional: Install the extras?"),
+                                                  s("Help: The extras need 2 MB"),
+                                                  s("FileConditional: #:\\ProgramFiles\\Old.tap"),
+                                                  s("DeleteFile: \\ProgramFiles\\Old.tap"),
+                                                  s("EndCondition:"),
+                                                  s("CopyFile: b.tap to \\ProgramFiles"),
+                                                  s("Else:"),
+                                                  s("ShowMessage: Extras skipped"),
+                                                  s("EndCondition:"),
+                                                  s("ShowMessage: Done")};
 
-QStringList workedExampleProgram(const QString &entry5) {
+QStringList questionWithFileTestAndElseProgram(const QString &entry5) {
     return {s("CopyFile: a.tap to \\ProgramFiles"),
             s("UserConditional: Install the extras?"),
             s("The extras need 2 MB"),
@@ -84,24 +84,26 @@ QStringList workedExampleProgram(const QString &entry5) {
             QString()};
 }
 
-TEST_F(CompilerTest, workedExampleGivesTheFlatProgram) {
-    EXPECT_TRUE(compile(kWorkedExample));
+TEST_F(CompilerTest, questionWithFileTestAndElseGivesTheFlatProgram) {
+    EXPECT_TRUE(compile(kQuestionWithFileTestAndElse));
     EXPECT_EQ(state->LineCount, 13);
-    EXPECT_EQ(program(), workedExampleProgram(s("FileConditional: #:\\ProgramFiles\\Old.tap")));
+    EXPECT_EQ(program(),
+              questionWithFileTestAndElseProgram(s("FileConditional: #:\\ProgramFiles\\Old.tap")));
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(CompilerTest, workedExampleInDemonstrationModeAsksAboutTheRecorderFile) {
-    EXPECT_TRUE(compile(kWorkedExample, 0));
-    EXPECT_EQ(program(), workedExampleProgram(s("UserConditional: Do you want to simulate "
-                                                "\"#:\\ProgramFiles\\Old.tap\" being present "
-                                                "(Y/N)?")));
+TEST_F(CompilerTest, questionWithFileTestAndElseInDemonstrationModeAsksAboutTheRecorderFile) {
+    EXPECT_TRUE(compile(kQuestionWithFileTestAndElse, 0));
+    EXPECT_EQ(program(),
+              questionWithFileTestAndElseProgram(s("UserConditional: Do you want to simulate "
+                                                   "\"#:\\ProgramFiles\\Old.tap\" being present "
+                                                   "(Y/N)?")));
 }
 
 TEST_F(CompilerTest, storedLinesAreNotChanged) {
-    compile(kWorkedExample);
-    for (int i = 0; i < kWorkedExample.size(); ++i)
-        EXPECT_EQ(state->ScriptLines[i + 1], kWorkedExample.at(i));
+    compile(kQuestionWithFileTestAndElse);
+    for (int i = 0; i < kQuestionWithFileTestAndElse.size(); ++i)
+        EXPECT_EQ(state->ScriptLines[i + 1], kQuestionWithFileTestAndElse.at(i));
 }
 
 struct LayoutCase {
