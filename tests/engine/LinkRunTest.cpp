@@ -271,20 +271,13 @@ TEST(FtpCheck, serverGoneDuringTheRun_eachStatementFailsAndTheRunEnds)
                          "MkDir: \\ProgramFiles\\Later\\\n");
     run.folder.writeFile(QStringLiteral("Source/a.tap"), "a");
     run.folder.writeFile(QStringLiteral("Source/b.tap"), "b");
-    chooseLink(*run.user, 2, ftpFields(*server, server->password()));
+    // The user picks FTP and fills its screen; the server stops once the message shows.
+    const auto chooseFtp = testsupport::linkChoice(2, ftpFields(*server, server->password()));
     auto *serverPtr = server.get();
-    run.user->setHook([&](TMainForm &f) {
+    run.user->setHook([&run, serverPtr, chooseFtp](TMainForm &f) {
         if (run.log().contains(QStringLiteral("server goes now")) && serverPtr->port() != 0)
             serverPtr->stop();
-        if (!f.CommsSeln->isHidden())
-            f.CommsSeln->setItemIndex(2);
-        if (!f.FtpSettings->isHidden()) {
-            const QStringList fields = ftpFields(*serverPtr, serverPtr->password());
-            QLineEdit *edits[] = {f.IPA1, f.IPA2, f.IPA3, f.IPA4, f.port, f.UserName, f.Password};
-            for (int i = 0; i < 7; ++i)
-                edits[i]->setText(fields.at(i));
-        }
-        return false;
+        return chooseFtp(f);
     });
     run.user->closeWhenFinished(testsupport::ScriptedUser::CloseWay::CloseBox);
     TMainForm &f = run.start();
@@ -292,6 +285,7 @@ TEST(FtpCheck, serverGoneDuringTheRun_eachStatementFailsAndTheRunEnds)
     const QStringList log = run.log();
     EXPECT_TRUE(log.contains(QStringLiteral("Successfully copied \"a.tap\" to \"#:\\ProgramFiles\\a.tap\"")))
         << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(server->localPath(QStringLiteral("/ProgramFiles/a.tap"))));
     // Once the server is gone, every later statement fails with its own message.
     EXPECT_TRUE(log.contains(QStringLiteral("Error: Destination directory \"#:\\ProgramFiles\" does not exist")));
     EXPECT_TRUE(log.contains(QStringLiteral("Error: Failed to make directory \"#:\\ProgramFiles\\Later\"")));
