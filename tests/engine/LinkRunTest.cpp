@@ -7,6 +7,7 @@
 #include "platform/core/ErrorReport.h"
 #include "tests/engine/LinkRuns.h"
 #include "tests/engine/RecorderServerRun.h"
+#include "tests/support/WriteBytes.h"
 #include "usblink/TopfieldReceiver.h"
 
 #include <QCoreApplication>
@@ -161,10 +162,8 @@ class FtpRun : public RecorderServerRun {};
 
 TEST_P(FtpRun, wholeScript_uploadsMakesAndDeletesOnTheServer)
 {
-    QFile old(programFiles + QStringLiteral("/Old.tap"));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.close();
-    QFile::setPermissions(old.fileName(), QFileDevice::Permissions(0x6666));
+    const QString old = testsupport::writeBytes(programFiles + QStringLiteral("/Old.tap"), {});
+    QFile::setPermissions(old, QFileDevice::Permissions(0x6666));
 
     InstallerRun run;
     run.folder.writeFile(QStringLiteral("Installer.cfg"),

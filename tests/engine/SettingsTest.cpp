@@ -9,6 +9,7 @@
 #include "tests/support/InstallerRun.h"
 #include "tests/support/RandomBytes.h"
 #include "tests/support/ScopedHome.h"
+#include "tests/support/WriteBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -364,13 +365,7 @@ TEST_F(SettingsTest, refusedWrite_passesTheErrorNamingTheFileToTheCaller) {
 TEST_F(SettingsTest, passwordThatCannotBeSealed_isNeverWrittenInClear) {
     const QByteArray before = "[FTP Settings]\nUsername=me\n";
     writeIni(before);
-    const QString key = DataProtection::keyFilePath();
-    QDir().mkpath(QFileInfo(key).absolutePath());
-    {
-        QFile f(key);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("damaged");
-    }
+    testsupport::writeBytes(DataProtection::keyFilePath(), "damaged");
     form->Password->setText(QStringLiteral("typed password"));
     EXPECT_THROW(form->WriteSettings(), platform::DataProtectionError);
     EXPECT_EQ(readIni(), before);

@@ -2,6 +2,7 @@
 
 #include "ftplink/TWinInetFTPClient.h"
 #include "tests/support/FtpServerProcess.h"
+#include "tests/support/WriteBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,9 +34,7 @@ protected:
 
     // Makes a file or folder in the server's home, by its remote path.
     void makeRemoteFile(const QString &remotePath, const QByteArray &bytes = "x") {
-        QFile file(server->localPath(remotePath));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << remotePath.toStdString();
-        file.write(bytes);
+        testsupport::writeBytes(server->localPath(remotePath), bytes);
     }
     // Folders are made writable for every user: vsftpd writes as user "ftp".
     void makeRemoteFolder(const QString &remotePath) {
@@ -48,11 +47,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
     QString localFile(const QString &name, const QByteArray &bytes) {
-        const QString path = local.filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        return path;
+        return testsupport::writeBytes(local.filePath(name), bytes);
     }
 
     std::unique_ptr<testsupport::FtpServerProcess> server;

@@ -3,6 +3,7 @@
 #include "ftplink/TToppyFTP.h"
 #include "ftplink/TWinInetFTPClient.h"
 #include "tests/support/ScriptedFtpServer.h"
+#include "tests/support/WriteBytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,11 +23,7 @@ protected:
                               server->port());
     }
     QString localFile(const QByteArray &bytes) {
-        const QString path = local.filePath(QStringLiteral("a.tap"));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        return path;
+        return testsupport::writeBytes(local.filePath(QStringLiteral("a.tap")), bytes);
     }
     // The commands the server received that begin with the text.
     QStringList commandsLike(const QString &start) const {

@@ -1,5 +1,6 @@
 #include "platform/ini/IniFile.h"
 #include "tests/support/RandomBytes.h"
+#include "tests/support/WriteBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,9 +21,7 @@ protected:
     }
     void write(const QByteArray &bytes,
                const QString &name = QStringLiteral("Pellwick.ini")) const {
-        QFile f(path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        testsupport::writeBytes(path(name), bytes);
     }
     QByteArray read(const QString &name = QStringLiteral("Pellwick.ini")) const {
         QFile f(path(name));

@@ -2,6 +2,7 @@
 
 #include "platform/core/Waits.h"
 #include "tests/platform/WaveBuilder.h"
+#include "tests/support/WriteBytes.h"
 
 #include <QAudioDevice>
 #include <QDir>
@@ -75,11 +76,7 @@ protected:
     }
 
     QString writeFile(const QString &name, const QByteArray &bytes) {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
+        return testsupport::writeBytes(m_dir.filePath(name), bytes);
     }
 
     void expectError(int code, const char *text) {
@@ -269,11 +266,8 @@ TEST(WavePlayerWithoutDevice, open_validWave_isNoAudioDevice) {
     if (hasAudioOutput())
         GTEST_SKIP() << "this machine has an audio output device";
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Install Error.wav"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pcmWave());
-    file.close();
+    const QString path =
+        testsupport::writeBytes(dir.filePath(QStringLiteral("Install Error.wav")), pcmWave());
 
     WavePlayer player;
     player.FileName = path;

@@ -4,6 +4,7 @@
 #include "platform/ftp/FtpHostLookup.h"
 #include "tests/support/FastClock.h"
 #include "tests/support/ScriptedFtpServer.h"
+#include "tests/support/WriteBytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,11 +28,7 @@ protected:
     }
     bool logOn() { return session.logOn(loopback, server->port(), QStringLiteral("me"), password); }
     QString writeLocal(const QByteArray &bytes) {
-        const QString path = folder.filePath(QStringLiteral("local.bin"));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        return path;
+        return testsupport::writeBytes(folder.filePath(QStringLiteral("local.bin")), bytes);
     }
 
     QTemporaryDir folder;
