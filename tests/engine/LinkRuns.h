@@ -8,6 +8,7 @@
 #include "tests/support/FtpServerProcess.h"
 #include "tests/support/InstallerRun.h"
 #include "tests/support/RecorderControl.h"
+#include "tests/support/StartOrSkip.h"
 #include "tests/support/UsbRun.h"
 
 #include <QGroupBox>
@@ -40,14 +41,12 @@ inline void chooseLink(ScriptedUser &user, int item, const QStringList &ftpField
     user.setHook(linkChoice(item, ftpFields));
 }
 
-// A pyftpdlib server on a port the port field takes, or none when it cannot run here.
+// A pyftpdlib server on a port the port field takes; none when the test is
+// skipped or failed by startOrSkip, and the test then returns.
 inline std::unique_ptr<FtpServerProcess> startPyFtpd() {
     auto server = makeFtpServer(QStringLiteral("pyftpdlib"));
-    QString why;
-    if (!server->isAvailable(why))
-        return nullptr;
     server->useFourDigitPort();
-    if (!server->start())
+    if (!startOrSkip(*server))
         return nullptr;
     return server;
 }

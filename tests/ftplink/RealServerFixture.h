@@ -2,6 +2,7 @@
 
 #include "ftplink/TWinInetFTPClient.h"
 #include "tests/support/FtpServerProcess.h"
+#include "tests/support/StartOrSkip.h"
 #include "tests/support/WriteBytes.h"
 
 #include <QDir>
@@ -21,10 +22,8 @@ class RealServerTest : public ::testing::TestWithParam<const char *> {
 protected:
     void SetUp() override {
         server = testsupport::makeFtpServer(QString::fromLatin1(GetParam()));
-        QString why;
-        if (!server->isAvailable(why))
-            GTEST_SKIP() << why.toStdString();
-        ASSERT_TRUE(server->start()) << server->failure().toStdString();
+        if (!testsupport::startOrSkip(*server))
+            return;
         client = new TWinInetFTPClient(&owner);
         client->SetServerName(QStringLiteral("127.0.0.1"));
         client->SetServerPort(server->port());
