@@ -3,6 +3,7 @@
 #include "platform/ftp/FtpSession.h"
 #include "platform/ftp/FtpHostLookup.h"
 #include "tests/support/FastClock.h"
+#include "tests/support/PatternedBytes.h"
 #include "tests/support/ScriptedFtpServer.h"
 #include "tests/support/WriteBytes.h"
 
@@ -59,9 +60,7 @@ TEST_F(FtpSessionScripted, currentDirectory_undoesDoubledQuotes) {
 }
 
 TEST_F(FtpSessionScripted, storeInBothModes_deliversTheBytesExactly) {
-    QByteArray bytes(3 * 1024 * 1024 + 17, Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        bytes[i] = char((i * 131) >> 3);
+    const QByteArray bytes = testsupport::patternedBytes(3 * 1024 * 1024 + 17);
     const QString local = writeLocal(bytes);
     start();
     ASSERT_TRUE(logOn());
