@@ -445,10 +445,10 @@ bool FtpSession::transfer(const QByteArray &verb, const QString &argument, FtpDa
     FtpReply reply;
     if (!sendLine(line) || !readReply(reply, deadlineIn(m_limits.replyMs), transferStartReplies))
         return false;
-    // A listing or download may finish without a data connection; an upload
-    // that the server calls done before a byte was sent has not happened.
+    // An empty folder may be listed without a data connection; a file that the
+    // server calls sent or stored before any data moved was not.
     if (reply.isCompletion())
-        return verb == "STOR" ? fail(FtpError::ServerRefused) : succeed();
+        return verb == "LIST" ? succeed() : fail(FtpError::ServerRefused);
     if (!reply.isPreliminary())
         return fail(FtpError::ServerRefused);
     const bool connected =

@@ -131,6 +131,72 @@ TEST_F(FtpSessionScripted, listAndRetrieve_receiveTheServersData) {
     EXPECT_FALSE(session.retrieve(QStringLiteral("f"), target, true, FtpTransferType::Image));
 }
 
+// ---- a transfer the server calls done at once ---------------------------------
+
+struct FirstCompletion {
+    const char *name;
+    QByteArray verb;
+    QByteArray reply; // the only answer to the command
+    FtpError error;
+};
+
+void PrintTo(const FirstCompletion &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class FtpSessionFirstCompletion : public FtpSessionScripted,
+                                  public ::testing::WithParamInterface<FirstCompletion> {};
+
+// Only a listing may end without a data connection (an empty folder); a file
+// transfer that ends before it began has not happened, and the PC file stays.
+TEST_P(FtpSessionFirstCompletion, isAnEmptyListingOrARefusedFileTransfer) {
+    const FirstCompletion c = GetParam();
+    ScriptedFtpServer::Behaviour behaviour;
+    behaviour.reply = [c](const QByteArray &verb, const QByteArray &) {
+        return verb == c.verb ? std::optional<QByteArray>(c.reply) : std::nullopt;
+    };
+    behaviour.download = "the server's file";
+    start(behaviour);
+    ASSERT_TRUE(logOn());
+    const QString local = writeLocal("the PC's own bytes");
+    QByteArray listing = "left from before";
+    bool done = false;
+    if (c.verb == "LIST")
+        done = session.list({}, listing);
+    else if (c.verb == "RETR")
+        done = session.retrieve(QStringLiteral("f"), local, false, FtpTransferType::Image);
+    else
+        done = session.store(local, QStringLiteral("f"), FtpTransferType::Image);
+    EXPECT_EQ(done, c.error == FtpError::None);
+    EXPECT_EQ(session.error(), c.error);
+    if (c.error == FtpError::ServerRefused) {
+        EXPECT_EQ(session.errorText().toStdString(), c.reply.toStdString());
+    }
+    if (c.verb == "LIST") {
+        EXPECT_TRUE(listing.isEmpty());
+    }
+    QFile file(local);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("the PC's own bytes"));
+    EXPECT_TRUE(server->stored().isEmpty());
+    // The connection is kept, and in step.
+    ASSERT_TRUE(session.changeDirectory(QStringLiteral("/x")));
+    EXPECT_EQ(session.lastReplyText(), QStringLiteral("250 Okay.\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, FtpSessionFirstCompletion,
+    ::testing::Values(
+        FirstCompletion{"listTransferComplete", "LIST", "226 Transfer complete.\r\n",
+                        FtpError::None},
+        FirstCompletion{"listActionDone", "LIST", "250 No files.\r\n", FtpError::None},
+        FirstCompletion{"retrTransferComplete", "RETR", "226 Transfer complete.\r\n",
+                        FtpError::ServerRefused},
+        FirstCompletion{"retrActionDone", "RETR", "250 Done.\r\n", FtpError::ServerRefused},
+        FirstCompletion{"storTransferComplete", "STOR", "226 Transfer complete.\r\n",
+                        FtpError::ServerRefused}),
+    [](const ::testing::TestParamInfo<FirstCompletion> &info) { return info.param.name; });
+
 TEST_F(FtpSessionScripted, serverThatNeverGreets_failsOnItsOwnWithATimeout) {
     testsupport::FastClock fast(100.0); // 15 s of log-on limit pass in 150 ms
     ScriptedFtpServer::Behaviour behaviour;
