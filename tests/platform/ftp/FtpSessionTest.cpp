@@ -51,6 +51,19 @@ TEST_F(FtpSessionScripted, logOn_sendsUserAndPassAndClose_sendsQuit) {
                            QStringLiteral("QUIT")}));
 }
 
+// The log-on waits for the 220; the server takes no command before it.
+TEST_F(FtpSessionScripted, greetingThatAsksToWait_isFollowedByTheLogOnOnceTheServerIsReady) {
+    ScriptedFtpServer::Behaviour behaviour;
+    behaviour.greeting = "120 Ready in 1 minute.\r\n";
+    behaviour.laterGreeting = "220 Ready now.\r\n";
+    behaviour.laterGreetingMs = 300;
+    start(behaviour);
+    ASSERT_TRUE(logOn()) << session.errorText().toStdString();
+    EXPECT_EQ(session.lastReplyCode(), 230);
+    EXPECT_EQ(server->commands(),
+              QStringList({QStringLiteral("USER me"), QStringLiteral("PASS ") + password}));
+}
+
 TEST_F(FtpSessionScripted, currentDirectory_undoesDoubledQuotes) {
     ScriptedFtpServer::Behaviour behaviour;
     behaviour.pwdPath = "/a \"\"quoted\"\" b";
@@ -272,6 +285,10 @@ struct BadGreeting {
     QByteArray greeting;
     FtpError error;
 };
+
+void PrintTo(const BadGreeting &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class FtpSessionBadGreeting : public FtpSessionScripted,
                               public ::testing::WithParamInterface<BadGreeting> {};
