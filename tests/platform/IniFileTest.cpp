@@ -399,14 +399,14 @@ TEST_F(IniFileTest, fileTooLargeForSettings_readsEmpty_andIsNeverReplaced) {
         QFile f(path());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[S]\nk=v\n");
-        ASSERT_TRUE(f.resize(200 * 1024 * 1024)); // sparse
+        ASSERT_TRUE(f.resize(IniFile::MaxFileSize + 1)); // sparse
     }
     IniFile ini(path());
     EXPECT_EQ(ini.readString(S, QStringLiteral("k"), QStringLiteral("d")), QStringLiteral("d"));
     ini.writeString(S, QStringLiteral("k"), QStringLiteral("new"));
     const QString message = writeError([&] { ini.save(); });
     EXPECT_TRUE(message.contains(path())) << message.toStdString();
-    EXPECT_EQ(QFileInfo(path()).size(), 200 * 1024 * 1024);
+    EXPECT_EQ(QFileInfo(path()).size(), IniFile::MaxFileSize + 1);
 }
 
 TEST_F(IniFileTest, longLineBelowTheLimit_doesNotHideTheKeysAfterIt) {
