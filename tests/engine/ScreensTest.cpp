@@ -9,6 +9,7 @@
 #include "tests/engine/QtPrinters.h"
 #include "tests/support/InstallerRun.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
@@ -263,6 +264,29 @@ TEST(Screens, ftpScreen_typedFields_readBackAsTheyStand) {
         EXPECT_EQ(ini.readString(QStringLiteral("FTP Settings"), QString::fromLatin1(s.key), QString()),
                   QString::fromLatin1(s.value))
             << s.key;
+}
+
+// Tab from the host name into the port, which holds four digits: the shorter
+// port typed is the whole port, shown, stored and handed to the log-on.
+TEST(Screens, ftpScreen_portEnteredByTab_takesAShorterPortWhole) {
+    InstallerRun run;
+    run.folder.writeFile(QStringLiteral("Pellwick.ini"), "[FTP Settings]\r\nPort=2121\r\n");
+    ScreenUser user(run, 2);
+    QString shown, value;
+    user.onFtp = [&](TMainForm &f, int) {
+        clickOnTop(f.ServerName);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), f.port);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("80"));
+        shown = f.port->displayText();
+        value = f.port->text().trimmed(); // as the log-on reads it
+    };
+    TMainForm &f = runScreens(run);
+    EXPECT_EQ(user.ftpContinues, 1);
+    EXPECT_EQ(shown, QStringLiteral("80__"));
+    EXPECT_EQ(value, QStringLiteral("80"));
+    EXPECT_EQ(f.ServerIDSeln->itemIndex(), 0); // the host name was only passed through
+    EXPECT_TRUE(iniLines(run).contains(QStringLiteral("Port=80")));
 }
 
 TEST(Screens, ftpScreen_coloursAreTheirOwn_andCoverTheDemonstrationLabel) {
