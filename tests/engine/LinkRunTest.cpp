@@ -10,6 +10,7 @@
 #include "tests/support/WriteBytes.h"
 #include "usblink/TopfieldReceiver.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using testsupport::chooseLink;
@@ -196,6 +199,78 @@ TEST_P(FtpRun, wholeScript_uploadsMakesAndDeletesOnTheServer)
     EXPECT_EQ(log.filter(QStringLiteral("with file \"Comms OK.wav\"")).size(), 1);
     for (const QString &line : log)
         EXPECT_FALSE(line.contains(server->password())) << line.toStdString();
+}
+
+namespace {
+void pressOnFocused(Qt::Key key) {
+    QTest::keyClick(QApplication::focusWidget(), key);
+}
+void typeOnFocused(const QString &keys) {
+    QTest::keyClicks(QApplication::focusWidget(), keys);
+}
+} // namespace
+
+// The user moves through the FTP screen with Tab, or backwards with Backtab,
+// and types values shorter than the "255" each address field holds: the
+// fields show only what was typed, and the run logs on to 127.0.0.1.
+TEST_P(FtpRun, fieldsEnteredByTab_orBacktab_areTypedOverWhole) {
+    struct Way {
+        const char *name;
+        Qt::Key key;
+    };
+    for (const Way &way : {Way{"Tab", Qt::Key_Tab}, Way{"Backtab", Qt::Key_Backtab}}) {
+        SCOPED_TRACE(way.name);
+        InstallerRun run;
+        run.folder.writeFile(QStringLiteral("Installer.cfg"),
+                             "MsgTime: 0\nMkDir: \\ProgramFiles\\Tabbed\\\n");
+        run.folder.writeFile(QStringLiteral("Pellwick.ini"),
+                             "[Comms Settings]\r\nMode=2\r\n[FTP Settings]\r\n"
+                             "IP Field 1=255\r\nIP Field 2=255\r\nIP Field 3=255\r\n"
+                             "IP Field 4=255\r\nPort=9999\r\nUsername=" +
+                                 server->user().toUtf8() +
+                                 "\r\nPassword=" + server->password().toUtf8() + "\r\n");
+        const QString portText = QString::number(server->port());
+        QStringList shown;
+        bool typed = false;
+        run.user->setHook([&](TMainForm &f) {
+            if (typed || f.FtpSettings->isHidden() || f.ContinueButton->isHidden())
+                return false;
+            typed = true;
+            // Each field in the order the key visits it, with what is typed there
+            // (nothing in the host name, which would choose it).
+            const std::pair<QLineEdit *, QString> forward[] = {
+                {f.IPA1, QStringLiteral("127")}, {f.IPA2, QStringLiteral("0")},
+                {f.IPA3, QStringLiteral("0")},   {f.IPA4, QStringLiteral("1")},
+                {f.ServerName, QString()},       {f.port, portText}};
+            QList<std::pair<QLineEdit *, QString>> visits(std::begin(forward), std::end(forward));
+            if (way.key == Qt::Key_Backtab)
+                std::reverse(visits.begin(), visits.end());
+            // The first field by a click at its start, every other one by the key.
+            QLineEdit *first = visits.first().first;
+            testsupport::clickOnTop(first, QPoint(1, first->height() / 2));
+            EXPECT_EQ(first->cursorPosition(), 0);
+            for (qsizetype i = 0; i < visits.size(); ++i) {
+                if (i > 0)
+                    pressOnFocused(way.key);
+                EXPECT_EQ(QApplication::focusWidget(), visits.at(i).first) << "visit " << i;
+                typeOnFocused(visits.at(i).second);
+            }
+            for (QLineEdit *field : {f.IPA1, f.IPA2, f.IPA3, f.IPA4, f.port})
+                shown << field->displayText();
+            return false; // the user then clicks Continue
+        });
+        TMainForm &f = run.start();
+        ASSERT_TRUE(run.waitFinished(90000));
+        const QStringList log = run.log();
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("127"), QStringLiteral("0__"),
+                                      QStringLiteral("0__"), QStringLiteral("1__"), portText}));
+        const QString tried = QStringLiteral("Trying to open FTP connection to server: \"127.0.0.1\"");
+        EXPECT_EQ(log.filter(tried).size(), 1) << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Successfully logged onto server")));
+        EXPECT_FALSE(f.state().InstallFailed);
+        EXPECT_TRUE(QFileInfo(server->localPath(QStringLiteral("/ProgramFiles/Tabbed"))).isDir());
+        QDir(server->localPath(QStringLiteral("/ProgramFiles/Tabbed"))).removeRecursively();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FtpRun, ::testing::Values("pyftpdlib", "vsftpd"));

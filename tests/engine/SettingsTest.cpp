@@ -340,12 +340,12 @@ TEST_F(SettingsTest, fileTooLargeForSettings_readsAsDefaults_andIsNotReplaced) {
         QFile f(iniPath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[FTP Settings]\nUsername=hidden\n");
-        ASSERT_TRUE(f.resize(300 * 1024 * 1024)); // sparse
+        ASSERT_TRUE(f.resize(platform::IniFile::MaxFileSize + 1)); // sparse
     }
     form->ReadSettings();
     EXPECT_EQ(form->UserName->text(), QStringLiteral("anonymous"));
     EXPECT_THROW(form->WriteSettings(), platform::IniWriteError);
-    EXPECT_EQ(QFileInfo(iniPath()).size(), 300 * 1024 * 1024);
+    EXPECT_EQ(QFileInfo(iniPath()).size(), platform::IniFile::MaxFileSize + 1);
 }
 
 TEST_F(SettingsTest, refusedWrite_passesTheErrorNamingTheFileToTheCaller) {

@@ -18,9 +18,15 @@ protected:
 
     // Starts the server and logs on to it.
     bool open(Behaviour behaviour) {
+        start(std::move(behaviour));
+        return logOn();
+    }
+    void start(Behaviour behaviour) {
         server = std::make_unique<testsupport::ScriptedFtpServer>(std::move(behaviour));
-        return link.OpenComms(QStringLiteral("127.0.0.1"), QStringLiteral("me"), password,
-                              server->port());
+    }
+    bool logOn() { return logOn(server->port()); }
+    bool logOn(quint16 port) {
+        return link.OpenComms(QStringLiteral("127.0.0.1"), QStringLiteral("me"), password, port);
     }
     QString localFile(const QByteArray &bytes) {
         return testsupport::writeBytes(local.filePath(QStringLiteral("a.tap")), bytes);

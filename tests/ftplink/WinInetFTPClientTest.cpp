@@ -148,10 +148,13 @@ TEST_P(WinInetFTPClientOnServer, uploads_arriveExactlyInActiveAndPassiveMode) {
     }
 }
 
-// Several hundred megabytes, streamed from a file written in pieces; compared by
-// hash. pyftpdlib takes it in passive mode, vsftpd in active mode.
-TEST_P(WinInetFTPClientOnServer, largeUpload_arrivesExactly) {
-    constexpr qint64 size = 300LL * 1024 * 1024;
+// More than a chunk past the client's queue bound, so that the upload waits for
+// its queue and ends on a short chunk; streamed from a file written in pieces
+// that fit no chunk, compared by hash. pyftpdlib takes it in passive mode,
+// vsftpd in active mode.
+TEST_P(WinInetFTPClientOnServer, uploadPastTheQueueBound_arrivesExactly) {
+    constexpr qint64 size =
+        platform::FtpSession::uploadQueueBytes + platform::FtpSession::uploadChunkBytes + 3;
     const QString path = local.filePath(QStringLiteral("large.bin"));
     QCryptographicHash sent(QCryptographicHash::Sha1);
     {
