@@ -2,10 +2,13 @@
 
 #include "platform/core/ErrorReport.h"
 #include "platform/core/Waits.h"
+#include "tests/support/PatternedBytes.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <thread>
+
+using testsupport::patternedBytes;
 
 namespace {
 class ReceiverCopies : public RecorderTest {
@@ -67,16 +70,10 @@ protected:
     const QStringList failed{QStringLiteral("BeforeCopyFile"), QStringLiteral("CopyFileFailed")};
 };
 
-QByteArray pattern(int size) {
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char((i * 131 + i / 251) & 0xFF);
-    return bytes;
-}
 } // namespace
 
 TEST_F(ReceiverCopies, upload_sendsTheCanonicalRecorderPathFirst) {
-    const QByteArray data = pattern(70000);
+    const QByteArray data = patternedBytes(70000);
     folder.writeFile(QStringLiteral("PC/a.tap"), data);
     ASSERT_TRUE(copy(pc(QStringLiteral("a.tap")), QStringLiteral("#:\\ProgramFiles\\a.tap")));
     int id = 0;
@@ -90,7 +87,7 @@ TEST_F(ReceiverCopies, upload_sendsTheCanonicalRecorderPathFirst) {
 }
 
 TEST_F(ReceiverCopies, download_sendsThePcPathFirst) {
-    const QByteArray data = pattern(3 << 20);
+    const QByteArray data = patternedBytes(3 << 20);
     writeRecorderFile(QStringLiteral("ProgramFiles/b.tap"), data);
     folder.makeDir(QStringLiteral("PC"));
     ASSERT_TRUE(copy(QStringLiteral("#:\\ProgramFiles\\b.tap"), pc(QStringLiteral("b.tap"))));
@@ -217,7 +214,7 @@ TEST_F(ReceiverCopies, recorderSide_isToldByTheFirstHashAlone) {
 }
 
 TEST_F(ReceiverCopies, whileRunning_locksAreHeldAndThePercentageShows) {
-    folder.writeFile(QStringLiteral("PC/big"), pattern(4 << 20));
+    folder.writeFile(QStringLiteral("PC/big"), patternedBytes(4 << 20));
     recorder.holdTransferAt(50);
     ASSERT_TRUE(
         receiver->CopyFile(pc(QStringLiteral("big")), QStringLiteral("#:\\ProgramFiles\\big")));
@@ -235,7 +232,7 @@ TEST_F(ReceiverCopies, whileRunning_locksAreHeldAndThePercentageShows) {
 // 100 %: posted before the task call returns, or with the percentage short of
 // 100. Either way the copy ends once, by the notice, and the file is whole.
 TEST_F(ReceiverCopies, endNoticeBeforeTheCallReturnsOrTheFullPercentage_endsTheCopyOnce) {
-    const QByteArray data = pattern(300000);
+    const QByteArray data = patternedBytes(300000);
     folder.writeFile(QStringLiteral("PC/a.tap"), data);
     for (const int fault : {RecorderFaultEndBeforeTaskReturns, RecorderFaultEndBeforeFullPercent}) {
         const bool beforeReturn = fault == RecorderFaultEndBeforeTaskReturns;
@@ -261,7 +258,7 @@ TEST_F(ReceiverCopies, endNoticeBeforeTheCallReturnsOrTheFullPercentage_endsTheC
 }
 
 TEST_F(ReceiverCopies, endCommandResult_decidesTheEvent_andASecondEndIsIgnored) {
-    folder.writeFile(QStringLiteral("PC/big"), pattern(4 << 20));
+    folder.writeFile(QStringLiteral("PC/big"), patternedBytes(4 << 20));
     struct Case {
         intptr_t result;
         const char *event;
@@ -286,7 +283,7 @@ TEST_F(ReceiverCopies, endCommandResult_decidesTheEvent_andASecondEndIsIgnored) 
 }
 
 TEST_F(ReceiverCopies, failedTransfer_endsFailedAndKeepsTheOldDestination) {
-    folder.writeFile(QStringLiteral("PC/new"), pattern(2 << 20));
+    folder.writeFile(QStringLiteral("PC/new"), patternedBytes(2 << 20));
     writeRecorderFile(QStringLiteral("ProgramFiles/new"), "old contents");
     recorder.injectFault(RecorderFaultFailTransfer, 0, 1);
     ASSERT_TRUE(copy(pc(QStringLiteral("new")), QStringLiteral("#:\\ProgramFiles\\new")));
@@ -298,7 +295,7 @@ TEST_F(ReceiverCopies, failedTransfer_endsFailedAndKeepsTheOldDestination) {
 }
 
 TEST_F(ReceiverCopies, removalDuringTransfer_endsTheCopyAsFailedOnce) {
-    folder.writeFile(QStringLiteral("PC/big"), pattern(4 << 20));
+    folder.writeFile(QStringLiteral("PC/big"), patternedBytes(4 << 20));
     recorder.holdTransferAt(50);
     ASSERT_TRUE(
         receiver->CopyFile(pc(QStringLiteral("big")), QStringLiteral("#:\\ProgramFiles\\big")));
@@ -317,7 +314,7 @@ TEST_F(ReceiverCopies, removalDuringTransfer_endsTheCopyAsFailedOnce) {
 }
 
 TEST_F(ReceiverCopies, removalFaultHalfWay_sameEnd) {
-    writeRecorderFile(QStringLiteral("ProgramFiles/big"), pattern(4 << 20));
+    writeRecorderFile(QStringLiteral("ProgramFiles/big"), patternedBytes(4 << 20));
     folder.makeDir(QStringLiteral("PC"));
     recorder.injectFault(RecorderFaultRemoveDuringTransfer, 0, 1);
     ASSERT_TRUE(copy(QStringLiteral("#:\\ProgramFiles\\big"), pc(QStringLiteral("big"))));
@@ -360,7 +357,7 @@ TEST_F(ReceiverCopies, sparseFileOfSeveralSteps_copiesExactlyBothWays) {
 }
 
 TEST_F(ReceiverCopies, failedIdentificationDuringTransfer_endsTheCopyAsFailed) {
-    folder.writeFile(QStringLiteral("PC/big"), pattern(4 << 20));
+    folder.writeFile(QStringLiteral("PC/big"), patternedBytes(4 << 20));
     recorder.holdTransferAt(50);
     ASSERT_TRUE(
         receiver->CopyFile(pc(QStringLiteral("big")), QStringLiteral("#:\\ProgramFiles\\big")));
@@ -422,9 +419,9 @@ protected:
 } // namespace
 
 TEST_P(ReceiverGivenUpCopy, isCancelled_andNoLaterCopyWaitsForItsEnd) {
-    folder.writeFile(QStringLiteral("PC/first"), pattern(4 << 20));
-    folder.writeFile(QStringLiteral("PC/second"), pattern(2 << 20));
-    folder.writeFile(QStringLiteral("PC/third"), pattern(1000));
+    folder.writeFile(QStringLiteral("PC/first"), patternedBytes(4 << 20));
+    folder.writeFile(QStringLiteral("PC/second"), patternedBytes(2 << 20));
+    folder.writeFile(QStringLiteral("PC/third"), patternedBytes(1000));
     // The first transfer's end notice reaches the window only once the second
     // has started, or never.
     recorder.injectFault(
@@ -462,7 +459,7 @@ TEST_P(ReceiverGivenUpCopy, isCancelled_andNoLaterCopyWaitsForItsEnd) {
     // It ends by its own notice.
     ASSERT_TRUE(waitFor([&] { return copyEnded(); }));
     EXPECT_EQ(events, succeeded);
-    EXPECT_EQ(folder.readFile(QStringLiteral("Disk/ProgramFiles/second")), pattern(2 << 20));
+    EXPECT_EQ(folder.readFile(QStringLiteral("Disk/ProgramFiles/second")), patternedBytes(2 << 20));
 
     // The library takes the next copy: nothing of the first is left running.
     // Once the first one's notice has come, its id is free again.
@@ -470,7 +467,7 @@ TEST_P(ReceiverGivenUpCopy, isCancelled_andNoLaterCopyWaitsForItsEnd) {
     task(&id);
     EXPECT_EQ(id, noticeComes() ? 4000 : 4002);
     EXPECT_EQ(events, succeeded);
-    EXPECT_EQ(folder.readFile(QStringLiteral("Disk/ProgramFiles/third")), pattern(1000));
+    EXPECT_EQ(folder.readFile(QStringLiteral("Disk/ProgramFiles/third")), patternedBytes(1000));
     EXPECT_EQ(recorder.callCount("UsbTaskCancel"), 1);
 }
 
@@ -482,7 +479,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, ReceiverGivenUpCopy,
                          [](const auto &info) { return givenUpName(info.param); });
 
 TEST_F(ReceiverCopies, manyGivenUpCopiesWithoutNotices_theNextStillEndsByItsOwn) {
-    folder.writeFile(QStringLiteral("PC/a"), pattern(2 << 20));
+    folder.writeFile(QStringLiteral("PC/a"), patternedBytes(2 << 20));
     const QString dest = QStringLiteral("#:\\ProgramFiles\\a");
     // More copies given up than the receiver remembers, none of them ever heard of again.
     for (int i = 0; i < ReceiverCommand::MostGivenUpTasks + 4; ++i) {
@@ -507,5 +504,5 @@ TEST_F(ReceiverCopies, manyGivenUpCopiesWithoutNotices_theNextStillEndsByItsOwn)
     EXPECT_EQ(id % 2, 0);
     EXPECT_GE(id, ReceiverCommand::UploadEnded);
     EXPECT_LE(id, ReceiverCommand::LastTaskEnded);
-    EXPECT_EQ(folder.readFile(QStringLiteral("Disk/ProgramFiles/a")), pattern(2 << 20));
+    EXPECT_EQ(folder.readFile(QStringLiteral("Disk/ProgramFiles/a")), patternedBytes(2 << 20));
 }
