@@ -7,6 +7,7 @@
 #include "engine/KeyCodes.h"
 #include "engine/MainForm.h"
 #include "engine/MaskEdit.h"
+#include "engine/PasswordEdit.h"
 #include "engine/RadioGroup.h"
 #include "engine/RichEditWithLinks.h"
 #include "platform/core/ScaledTimer.h"
@@ -211,7 +212,7 @@ void TMainForm::createFtpFields()
     port = maskedEdit(g, 4, QStringLiteral("  21"), 198, 106, 45, 27);
     Label6 = label(g, QStringLiteral("Toppy FTP Password:"), 8, 141, 155, 19);
     Password = edit(g, DefaultFtpPassword(), 199, 139, 113, 27);
-    Password->setEchoMode(QLineEdit::Password);
+    MakePasswordField(Password);
     Label7 = label(g, QStringLiteral("Toppy FTP User Name:"), 8, 171, 166, 19);
     UserName = edit(g, QStringLiteral("anonymous"), 201, 170, 113, 27);
 

@@ -1,5 +1,7 @@
 #include "engine/MaskEdit.h"
 
+#include <QFocusEvent>
+
 namespace {
 const QChar kBlank = QLatin1Char('_');
 const QChar kSpace = QLatin1Char(' ');
@@ -24,4 +26,19 @@ QString TMaskEdit::text() const {
 void TMaskEdit::setText(const QString &text) {
     QString positions = text;
     QLineEdit::setText(positions.replace(kSpace, kBlank));
+}
+
+void TMaskEdit::focusInEvent(QFocusEvent *event) {
+    QLineEdit::focusInEvent(event);
+    // QLineEdit selects a plain edit whole on these reasons, but puts a masked
+    // one's cursor at its first position.
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        selectAll();
+        break;
+    default:
+        break;
+    }
 }

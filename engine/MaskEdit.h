@@ -5,7 +5,9 @@
 // A masked edit of a fixed number of positions, each taking a digit, '+' or
 // '-' or left empty (the masks "###;1;_" and "####;1;_"). An empty position
 // shows the mask's blank '_'; typing overwrites the position at the cursor and
-// moves on; Backspace and Delete blank a position; Tab puts the cursor at the start.
+// moves on; Backspace and Delete blank a position. Entered by the keyboard (Tab,
+// Backtab) the field is selected whole, as a plain edit is, so that a shorter
+// value typed over it keeps none of the old digits; a click places the cursor.
 //
 // text() and setText() hide QLineEdit's, which drop empty positions: here an
 // empty position before the last character reads as a blank and a blank
@@ -19,4 +21,7 @@ public:
 
     QString text() const;
     void setText(const QString &text);
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
 };

@@ -30,9 +30,16 @@ enum RecorderFault {
                after a reset of the USB port; the transfer goes on */
     RecorderFaultEndBeforeTaskReturns = 15, /* a transfer runs to its end, and its end notice is
                                                posted, before the task call returns */
-    RecorderFaultEndBeforeFullPercent = 16  /* a transfer's end notice goes out while its
+    RecorderFaultEndBeforeFullPercent = 16, /* a transfer's end notice goes out while its
                                                percentage still reads below 100, and stays so */
+    RecorderFaultNoEndNoticeAfterCancel = 17 /* a transfer stopped by UsbTaskCancel, or cut off
+                                                by a removal (which a receiver answers with
+                                                UsbTaskCancel), sends no end notice at all */
 };
+
+/* Bytes a transfer moves in one step (and the step its percentage and its
+   hold advance by). */
+enum { RecorderTransferStep = 1 << 20 };
 
 /* A fault hits the next `count` matching requests (-1: every one). For reply
    faults, requestCode names the request whose reply is spoiled (0: any). */
@@ -83,9 +90,10 @@ void RecorderSetEntrySize(const char *recorderPath, int64_t size);
 void RecorderSetFolderAttributes(int attributes);
 void RecorderSetNameFill(int byte);
 /* A folder's listings send this many entries in all, cycling through its
-   entries, before the end packet; -1: they never end (a folder without
-   entries then sends packets without entries). By folder path, as asked for
-   without the closing '\'. */
+   entries, before the end packet; -1: they never end. A folder without
+   entries sends packets without entries in their place, as many as the
+   entries per packet make. By folder path, as asked for without the closing
+   '\'. */
 void RecorderSetListingLength(const char *recorderPath, long entries);
 
 /* Counters for tests: calls of a library entry by name, requests by code. */

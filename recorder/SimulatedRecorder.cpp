@@ -212,7 +212,7 @@ void SimulatedRecorder::sendNextDirectoryPacket(uint32_t requestCode) {
     const size_t total = m_listing.size();
     const bool endless = m_listingLength && *m_listingLength < 0;
     const size_t due = endless           ? std::numeric_limits<size_t>::max()
-                       : m_listingLength ? (total == 0 ? 0 : size_t(*m_listingLength))
+                       : m_listingLength ? size_t(*m_listingLength)
                                          : total;
     if (m_listingNext >= due) {
         m_listingActive = false;
@@ -220,7 +220,7 @@ void SimulatedRecorder::sendNextDirectoryPacket(uint32_t requestCode) {
         reply(requestCode, CodeDirectoryEnd);
         return;
     }
-    // An endless listing of an empty folder sends packets without entries.
+    // The listing of an empty folder, when it is given a length, sends packets without entries.
     const size_t count = std::min(m_entriesPerPacket, due - m_listingNext);
     std::vector<uint8_t> data(total == 0 ? 0 : count * EntrySize);
     for (size_t i = 0; i < count && total > 0; ++i)
@@ -274,6 +274,7 @@ bool SimulatedRecorder::startTask(Transfer::Direction direction, const std::stri
     job.lateEnd = takeFault(RecorderFaultLateEndNotice);
     job.endBeforeReturn = takeFault(RecorderFaultEndBeforeTaskReturns);
     job.endShortOfFull = takeFault(RecorderFaultEndBeforeFullPercent);
+    job.silentWhenStopped = takeFault(RecorderFaultNoEndNoticeAfterCancel);
     job.stillPlugged = [this] { return bool(m_plugged); };
     job.unplug = [this] { setPlugged(false); };
     job.announceArrival = [this] { postDeviceChange(true); };

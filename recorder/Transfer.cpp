@@ -1,5 +1,7 @@
 #include "Transfer.h"
 
+#include "RecorderControl.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -13,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace recorder {
 namespace {
-constexpr size_t ChunkSize = 1 << 20;
+constexpr size_t ChunkSize = RecorderTransferStep;
 
 void postEnd(PwWindow *window, int commandId, bool success) {
     if (window && window->magic == PW_WINDOW_MAGIC && window->post)
@@ -78,6 +80,7 @@ bool Transfer::start(Job job) {
 
 void Transfer::run(Job job, int in, int out, fs::path temporary, int64_t size) {
     bool ok = copyAll(job, in, out, size);
+    const bool stopped = !ok && (m_cancel || !job.stillPlugged());
     ::close(in);
     ok = ::close(out) == 0 && ok;
     std::error_code ec;
@@ -91,13 +94,14 @@ void Transfer::run(Job job, int in, int out, fs::path temporary, int64_t size) {
     }
     if (ok && !job.endShortOfFull)
         m_percent = 100;
-    if (job.lateEnd) {
+    const bool silent = job.silentWhenStopped && stopped;
+    if (job.lateEnd && !silent) {
         std::lock_guard guard(m_endMutex);
         m_heldEnd = EndNotice{job.window, job.commandId, ok};
     }
     // The task counts as over before its end is announced, so the next one can start at once.
     m_running = false;
-    if (!job.lateEnd)
+    if (!job.lateEnd && !silent)
         postEnd(job.window, job.commandId, ok);
 }
 

@@ -34,6 +34,7 @@ public:
         bool lateEnd = false; // the end notice waits for the next transfer's start
         bool endBeforeReturn = false; // start() returns once the end notice is out
         bool endShortOfFull = false;  // the percentage stops below 100
+        bool silentWhenStopped = false; // no end notice after a cancel or a removal
         std::function<bool()> stillPlugged;
         std::function<void()> unplug;
         std::function<void()> announceArrival;

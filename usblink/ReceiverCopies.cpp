@@ -28,8 +28,8 @@ bool TTopfieldReceiver::CopyFile(const QString &Source, const QString &Dest) {
     FDirLock.lock();
     FCopyLock.lock();
     FCopying = true;
-    m_taskEndCommand =
-        sourceOnRecorder ? ReceiverCommand::DownloadEnded : ReceiverCommand::UploadEnded;
+    m_taskEndCommand = FreeEndCommand(sourceOnRecorder ? ReceiverCommand::DownloadEnded
+                                                       : ReceiverCommand::UploadEnded);
     bool started = false;
     try {
         Fire(OnBeforeCopyFile);
@@ -67,21 +67,42 @@ void TTopfieldReceiver::AbandonTransfer() {
     // A transfer cut off by the loss of the recorder or by a failed
     // identification ends here as failed, with its locks given back, so that
     // a wait for its end always ends. The library is asked to stop it; its
-    // end notice still comes, later, and must end no copy started since.
+    // end notice may still come, later, or never, and must end no copy
+    // started since: those copies take other ids while it is owed.
     if (!FCopying)
         return;
+    // The oldest given-up notice is then most likely one that never comes.
+    if (m_givenUpTasks.size() >= size_t(ReceiverCommand::MostGivenUpTasks))
+        m_givenUpTasks.pop_front();
     m_givenUpTasks.push_back(m_taskEndCommand);
     Call(UsbTaskCancel);
     EndTransfer(false);
 }
 
 bool TTopfieldReceiver::TakeGivenUpEnd(int id) {
-    // The library runs one task at a time, so the end notices of given-up
-    // tasks come before that of any task started after them.
     const auto it = std::find(m_givenUpTasks.begin(), m_givenUpTasks.end(), id);
     if (it == m_givenUpTasks.end())
         return false;
     m_givenUpTasks.erase(it);
+    return true;
+}
+
+int TTopfieldReceiver::FreeEndCommand(int DirectionId) const {
+    int id = DirectionId;
+    while (std::find(m_givenUpTasks.begin(), m_givenUpTasks.end(), id) != m_givenUpTasks.end())
+        id += 2;
+    return id;
+}
+
+bool TTopfieldReceiver::HandleEndCommand(platform::WindowMessage &Message, int id) {
+    if (TakeGivenUpEnd(id) || !FCopying)
+        return false;
+    // Either direction's own id ends the running transfer too.
+    if (id != m_taskEndCommand && id != ReceiverCommand::UploadEnded &&
+        id != ReceiverCommand::DownloadEnded)
+        return false;
+    Message.result = 1;
+    EndTransfer(Message.lParam == 1);
     return true;
 }
 

@@ -147,17 +147,10 @@ void TTopfieldReceiver::WMCommand(WindowMessage &Message) {
             StartPollingTimer();
         return;
     }
-    case ReceiverCommand::UploadEnded:
-    case ReceiverCommand::DownloadEnded:
-        if (TakeGivenUpEnd(id))
-            break;
-        if (FCopying) {
-            Message.result = 1;
-            EndTransfer(Message.lParam == 1);
-            return;
-        }
-        break;
     default:
+        if (id >= ReceiverCommand::UploadEnded && id <= ReceiverCommand::LastTaskEnded &&
+            HandleEndCommand(Message, id))
+            return;
         break;
     }
     DefaultHandler(Message);

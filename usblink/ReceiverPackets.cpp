@@ -14,10 +14,12 @@ constexpr int ReceiveBufferSize = 0x10FFF;
 constexpr int MostDirectoryRead = 0xFFFF;
 constexpr int MostSimpleReply = 16;
 constexpr int HeaderSize = 8;
-// One directory read takes at most this much: a device that never sends the
-// end of a directory fails the read instead of holding the program in it.
-constexpr int MostPacketsPerRead = 10000;
-constexpr int MostEntriesPerRead = 100000;
+// One directory read takes at most this many entries, and this many packets
+// without entries: a device that never sends the end of a directory fails the
+// read instead of holding the program in it. Both lie far above any folder a
+// recorder holds, whatever number of entries each packet carries.
+constexpr int MostEntriesPerRead = 1000000;
+constexpr int MostEmptyPacketsPerRead = 10000;
 
 // Local protocol errors.
 constexpr int ErrChecksum = 1;
@@ -147,7 +149,7 @@ bool TTopfieldReceiver::ReadDirectory(const QString &Path, const QString &Mask, 
     std::vector<uint8_t> buffer(ReceiveBufferSize);
     int error = 0;
     bool ended = false;
-    int packets = 0;
+    int emptyPackets = 0;
     int entries = 0;
     for (;;) {
         const int count = ReadReply(buffer.data(), MostDirectoryRead);
@@ -161,7 +163,8 @@ bool TTopfieldReceiver::ReadDirectory(const QString &Path, const QString &Mask, 
         }
         const int packetEntries = (payloadLength + DirEntrySize - 1) / DirEntrySize;
         // Past the bounds, more directory data stands where its end was due.
-        if (uint32_t(code) != PacketCode::DirectoryData || ++packets > MostPacketsPerRead ||
+        if (uint32_t(code) != PacketCode::DirectoryData ||
+            (packetEntries == 0 && ++emptyPackets > MostEmptyPacketsPerRead) ||
             packetEntries > MostEntriesPerRead - entries) {
             error = ErrCode;
             break;

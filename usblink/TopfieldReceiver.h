@@ -26,6 +26,12 @@ constexpr int DeviceArrived = 3000;
 constexpr int DeviceRemoved = 3001;
 constexpr int UploadEnded = 4000;
 constexpr int DownloadEnded = 4001;
+// A transfer started while one given up before still owes its end notice
+// under its direction's id takes the next id of the same parity that no such
+// transfer holds (4002, 4004, ... or 4003, 4005, ...), so that each notice
+// names its own transfer. At most this many given-up transfers are remembered.
+constexpr int MostGivenUpTasks = 16;
+constexpr int LastTaskEnded = DownloadEnded + 2 * MostGivenUpTasks;
 } // namespace ReceiverCommand
 
 // Request and reply codes of the packet exchange.
@@ -152,6 +158,10 @@ private:
     void ReleaseCopyLocks();
     // Whether an end command is the late end of a transfer given up before; it is then forgotten.
     bool TakeGivenUpEnd(int id);
+    // The end command id for a new transfer of a direction: one no given-up transfer holds.
+    int FreeEndCommand(int DirectionId) const;
+    // An end command: true when it ended the running transfer.
+    bool HandleEndCommand(platform::WindowMessage &Message, int id);
 
     // One request and its reply of at most 16 bytes, answered with $0002 on success.
     // A payload without a value (a path the recorder's code page cannot

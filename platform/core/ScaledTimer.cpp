@@ -31,7 +31,8 @@ void ScaledTimer::stop()
 
 void ScaledTimer::setOverdueTime()
 {
-    m_overdueAtMs = TimeSource::nowMs() + TimeSource::logicalMs(m_timer.interval() + 1);
+    // In 64 bits: the interval may be the longest an int holds.
+    m_overdueAtMs = TimeSource::nowMs() + TimeSource::logicalMs(qint64(m_timer.interval()) + 1);
 }
 
 void ScaledTimer::tick()

@@ -15,9 +15,7 @@ namespace platform {
 
 namespace {
 
-constexpr qint64 chunkSize = 1 << 20;       // bytes read from a file at a time
-constexpr qint64 maxPendingBytes = 4 << 20; // bytes queued on a data socket before waiting
-constexpr qint64 quitReplyMs = 2000;        // a log-off does not wait long for its answer
+constexpr qint64 quitReplyMs = 2000; // a log-off does not wait long for its answer
 constexpr qint64 controlReadBuffer = 64 * 1024;
 // Replies that cannot answer a command, skipped before the stream counts as lost.
 constexpr int maxStrayReplies = 3;
@@ -445,10 +443,10 @@ bool FtpSession::transfer(const QByteArray &verb, const QString &argument, FtpDa
     FtpReply reply;
     if (!sendLine(line) || !readReply(reply, deadlineIn(m_limits.replyMs), transferStartReplies))
         return false;
-    // A listing or download may finish without a data connection; an upload
-    // that the server calls done before a byte was sent has not happened.
+    // An empty folder may be listed without a data connection; a file that the
+    // server calls sent or stored before any data moved was not.
     if (reply.isCompletion())
-        return verb == "STOR" ? fail(FtpError::ServerRefused) : succeed();
+        return verb == "LIST" ? succeed() : fail(FtpError::ServerRefused);
     if (!reply.isPreliminary())
         return fail(FtpError::ServerRefused);
     const bool connected =
@@ -479,10 +477,10 @@ bool FtpSession::waitWritten(QTcpSocket &data) {
 }
 
 bool FtpSession::sendAll(QTcpSocket &data, QIODevice &source, bool ascii) {
-    QByteArray chunk(chunkSize, Qt::Uninitialized);
+    QByteArray chunk(uploadChunkBytes, Qt::Uninitialized);
     char previous = 0;
     for (;;) {
-        const qint64 count = source.read(chunk.data(), chunkSize);
+        const qint64 count = source.read(chunk.data(), uploadChunkBytes);
         if (count < 0)
             return fail(FtpError::LocalFileError);
         if (count == 0)
@@ -493,7 +491,7 @@ bool FtpSession::sendAll(QTcpSocket &data, QIODevice &source, bool ascii) {
         const qint64 size = ascii ? wire.size() : count;
         if (data.state() != QAbstractSocket::ConnectedState || data.write(bytes, size) != size)
             return fail(FtpError::DataConnectionFailed);
-        while (data.bytesToWrite() > maxPendingBytes) {
+        while (data.bytesToWrite() > uploadQueueBytes) {
             if (!waitWritten(data))
                 return false;
         }

@@ -49,6 +49,10 @@ public:
     // A listing past either bound fails as empty, and the connection is dropped.
     static constexpr qint64 maxListingBytes = 16 * 1024 * 1024;
     static constexpr qint64 maxListingLines = 100000;
+    // An upload reads its file a chunk at a time and waits while more than
+    // the queue bound waits to be sent.
+    static constexpr qint64 uploadChunkBytes = 1 << 20;
+    static constexpr qint64 uploadQueueBytes = 4 << 20;
 
     FtpSession();
     ~FtpSession();

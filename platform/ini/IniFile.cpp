@@ -178,34 +178,37 @@ void IniFile::parse(const QByteArray &bytes) {
             m_newLine = end;
             endSeen = true;
         }
-        m_lines.push_back(makeLine(bytes.mid(start, stop - start), end));
+        m_lines.push_back(makeLine(bytes.mid(start, stop - start), end, false));
         start = next;
     }
 }
 
-QString IniFile::decode(const QByteArray &bytes) const {
-    return m_windows1252 ? platform::decodeWindows1252(bytes) : QString::fromUtf8(bytes);
+QString IniFile::decode(const Line &line, const QByteArray &bytes) const {
+    return m_windows1252 && !line.utf8 ? platform::decodeWindows1252(bytes)
+                                       : QString::fromUtf8(bytes);
 }
 
-IniFile::Line IniFile::makeLine(const QByteArray &bytes, End end) const {
+IniFile::Line IniFile::makeLine(const QByteArray &bytes, End end, bool utf8) const {
     Line line;
     line.bytes = bytes;
     line.end = end;
+    line.utf8 = utf8;
     // Only ASCII characters decide a line's kind, so its bytes can be looked at
     // before decoding; the names are decoded. A byte order mark does not count.
     const QByteArray bom = QByteArrayLiteral("\xEF\xBB\xBF");
+    const bool inUtf8 = utf8 || !m_windows1252;
     const QByteArray trimmed =
-        (!m_windows1252 && bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes).trimmed();
+        (inUtf8 && bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes).trimmed();
     if (trimmed.startsWith('[')) {
         const qsizetype close = trimmed.indexOf(']');
         if (close > 0) {
             line.kind = Kind::Section;
-            line.name = decode(trimmed.mid(1, close - 1)).trimmed();
+            line.name = decode(line, trimmed.mid(1, close - 1)).trimmed();
         }
     } else if (!trimmed.startsWith(';')) {
         const qsizetype equals = bytes.indexOf('=');
         if (equals >= 0) {
-            line.name = decode(bytes.left(equals)).trimmed();
+            line.name = decode(line, bytes.left(equals)).trimmed();
             if (!line.name.isEmpty())
                 line.kind = Kind::Key;
         }
@@ -242,8 +245,8 @@ std::optional<QString> IniFile::value(const QString &section, const QString &key
     const qsizetype at = findKey(section, key);
     if (at < 0)
         return std::nullopt;
-    const QByteArray &bytes = m_lines[size_t(at)].bytes;
-    return profileValue(decode(bytes.mid(bytes.indexOf('=') + 1)));
+    const Line &line = m_lines[size_t(at)];
+    return profileValue(decode(line, line.bytes.mid(line.bytes.indexOf('=') + 1)));
 }
 
 QString IniFile::readString(const QString &section, const QString &key,
@@ -276,10 +279,10 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     if (at >= 0) {
         Line &line = m_lines[size_t(at)];
         const qsizetype equals = line.bytes.indexOf('=');
-        const QString old = decode(line.bytes.mid(equals + 1));
+        const QString old = decode(line, line.bytes.mid(equals + 1));
         if (profileValue(old) == value)
             return; // the line stays byte for byte
-        const QString keyPart = decode(line.bytes.left(equals + 1));
+        const QString keyPart = decode(line, line.bytes.left(equals + 1));
         line.bytes =
             (keyPart + leadingBlanks(old) + storedForm(value, enclosingQuote(old))).toUtf8();
         line.utf8 = true;
@@ -315,9 +318,7 @@ void IniFile::writeBool(const QString &section, const QString &key, bool value) 
 void IniFile::insertLine(qsizetype at, const QString &text) {
     if (at > 0 && m_lines[size_t(at - 1)].end == End::None)
         m_lines[size_t(at - 1)].end = m_newLine;
-    Line line = makeLine(text.toUtf8(), m_newLine);
-    line.utf8 = true;
-    m_lines.insert(m_lines.begin() + at, std::move(line));
+    m_lines.insert(m_lines.begin() + at, makeLine(text.toUtf8(), m_newLine, true));
 }
 
 QByteArray IniFile::lineEnd(End end) const {
@@ -344,7 +345,7 @@ QByteArray IniFile::encodeAll() const {
                 toUtf8 = true;
     QByteArray out;
     for (const Line &line : m_lines) {
-        out += toUtf8 && !line.utf8 ? decode(line.bytes).toUtf8() : line.bytes;
+        out += toUtf8 && !line.utf8 ? decode(line, line.bytes).toUtf8() : line.bytes;
         out += lineEnd(line.end);
     }
     return out;

@@ -42,7 +42,8 @@ public:
 // neither section, key nor comment are kept and otherwise ignored.
 //
 // Encoding: the file is read as UTF-8 when it is valid UTF-8, else as
-// Windows-1252; new lines are UTF-8. When a Windows-1252 file gets a line with
+// Windows-1252; lines it writes are UTF-8, and each line is read in the
+// encoding it is stored in. When a Windows-1252 file gets a line with
 // characters outside ASCII, the whole file is turned into UTF-8 at that save
 // (the text of every line is kept, not its bytes), so that it stays one encoding.
 class IniFile {
@@ -89,8 +90,9 @@ private:
 
     void load();
     void parse(const QByteArray &bytes);
-    QString decode(const QByteArray &bytes) const;
-    Line makeLine(const QByteArray &bytes, End end) const;
+    // Bytes of the line, in the encoding the line is stored in.
+    QString decode(const Line &line, const QByteArray &bytes) const;
+    Line makeLine(const QByteArray &bytes, End end, bool utf8) const;
     qsizetype findSection(const QString &section) const;
     std::optional<QString> value(const QString &section, const QString &key) const;
     qsizetype findKey(const QString &section, const QString &key) const;

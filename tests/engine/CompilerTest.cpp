@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -54,19 +56,19 @@ protected:
     std::vector<Message> messages;
 };
 
-const QStringList kWorkedExample = {s("CopyFile: a.tap to \\ProgramFiles"),
-                                    s("UserConditional: Install the extras?"),
-                                    s("Help: The extras need 2 MB"),
-                                    s("FileConditional: #:\\ProgramFiles\\Old.tap"),
-                                    s("DeleteFile: \\ProgramFiles\\Old.tap"),
-                                    s("EndCondition:"),
-                                    s("CopyFile: b.tap to \\ProgramFiles"),
-                                    s("Else:"),
-                                    s("ShowMessage: Extras skipped"),
-                                    s("EndCondition:"),
-                                    s("ShowMessage: Done")};
+const QStringList kQuestionWithFileTestAndElse = {s("CopyFile: a.tap to \\ProgramFiles"),
+                                                  s("UserConditional: Install the extras?"),
+                                                  s("Help: The extras need 2 MB"),
+                                                  s("FileConditional: #:\\ProgramFiles\\Old.tap"),
+                                                  s("DeleteFile: \\ProgramFiles\\Old.tap"),
+                                                  s("EndCondition:"),
+                                                  s("CopyFile: b.tap to \\ProgramFiles"),
+                                                  s("Else:"),
+                                                  s("ShowMessage: Extras skipped"),
+                                                  s("EndCondition:"),
+                                                  s("ShowMessage: Done")};
 
-QStringList workedExampleProgram(const QString &entry5) {
+QStringList questionWithFileTestAndElseProgram(const QString &entry5) {
     return {s("CopyFile: a.tap to \\ProgramFiles"),
             s("UserConditional: Install the extras?"),
             s("The extras need 2 MB"),
@@ -82,24 +84,26 @@ QStringList workedExampleProgram(const QString &entry5) {
             QString()};
 }
 
-TEST_F(CompilerTest, workedExampleGivesTheFlatProgram) {
-    EXPECT_TRUE(compile(kWorkedExample));
+TEST_F(CompilerTest, questionWithFileTestAndElseGivesTheFlatProgram) {
+    EXPECT_TRUE(compile(kQuestionWithFileTestAndElse));
     EXPECT_EQ(state->LineCount, 13);
-    EXPECT_EQ(program(), workedExampleProgram(s("FileConditional: #:\\ProgramFiles\\Old.tap")));
+    EXPECT_EQ(program(),
+              questionWithFileTestAndElseProgram(s("FileConditional: #:\\ProgramFiles\\Old.tap")));
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(CompilerTest, workedExampleInDemonstrationModeAsksAboutTheRecorderFile) {
-    EXPECT_TRUE(compile(kWorkedExample, 0));
-    EXPECT_EQ(program(), workedExampleProgram(s("UserConditional: Do you want to simulate "
-                                                "\"#:\\ProgramFiles\\Old.tap\" being present "
-                                                "(Y/N)?")));
+TEST_F(CompilerTest, questionWithFileTestAndElseInDemonstrationModeAsksAboutTheRecorderFile) {
+    EXPECT_TRUE(compile(kQuestionWithFileTestAndElse, 0));
+    EXPECT_EQ(program(),
+              questionWithFileTestAndElseProgram(s("UserConditional: Do you want to simulate "
+                                                   "\"#:\\ProgramFiles\\Old.tap\" being present "
+                                                   "(Y/N)?")));
 }
 
 TEST_F(CompilerTest, storedLinesAreNotChanged) {
-    compile(kWorkedExample);
-    for (int i = 0; i < kWorkedExample.size(); ++i)
-        EXPECT_EQ(state->ScriptLines[i + 1], kWorkedExample.at(i));
+    compile(kQuestionWithFileTestAndElse);
+    for (int i = 0; i < kQuestionWithFileTestAndElse.size(); ++i)
+        EXPECT_EQ(state->ScriptLines[i + 1], kQuestionWithFileTestAndElse.at(i));
 }
 
 struct LayoutCase {
@@ -201,33 +205,56 @@ QStringList nested(int levels) {
     return lines;
 }
 
-TEST_F(CompilerTest, tenNestedConditionalsCompile) {
-    EXPECT_TRUE(compile(nested(10)));
-    EXPECT_EQ(state->LineCount, 31);
-    EXPECT_EQ(state->ProgramLines[30], s("GoTo: 31")); // innermost jump
-    EXPECT_EQ(state->ProgramLines[3], s("GoTo: 31"));
+struct NestingCase {
+    const char *name;
+    QStringList lines;
+    bool compiles;
+    std::vector<Message> messages;
+    int lineCount;
+    std::vector<std::pair<int, QString>> entries; // entry number and its text
+};
+
+void PrintTo(const NestingCase &c, std::ostream *os) {
+    *os << c.name;
 }
 
-TEST_F(CompilerTest, anEleventhNestedConditionalStops) {
-    EXPECT_FALSE(compile(nested(11)));
-    EXPECT_EQ(messages, std::vector<Message>{kNesting});
-    EXPECT_EQ(state->LineCount, 22);
-    EXPECT_TRUE(state->ProgramLines[31].isEmpty());
+class CompilerNesting : public CompilerTest, public testing::WithParamInterface<NestingCase> {};
+
+TEST_P(CompilerNesting, countsTheLevelsAndTheEnds) {
+    EXPECT_EQ(compile(GetParam().lines), GetParam().compiles);
+    EXPECT_EQ(messages, GetParam().messages);
+    EXPECT_EQ(state->LineCount, GetParam().lineCount);
+    for (const auto &[entry, text] : GetParam().entries)
+        EXPECT_EQ(state->ProgramLines[entry], text) << entry;
 }
 
-TEST_F(CompilerTest, oneEndConditionTooManyStopsThere) {
-    EXPECT_FALSE(compile({s("MkDir: a"), s("EndCondition:"), s("MkDir: b"), s("EndCondition:")}));
-    EXPECT_EQ(messages, std::vector<Message>{kTooManyEnds});
-    EXPECT_EQ(state->LineCount, 4);
-    EXPECT_EQ(state->ProgramLines[1], s("MkDir: a"));
-    EXPECT_TRUE(state->ProgramLines[2].isEmpty());
-}
-
-TEST_F(CompilerTest, openConditionalsAtTheEndFailButKeepTheProgram) {
-    EXPECT_FALSE(compile({s("UserConditional: q"), s("UserConditional: r"), s("EndCondition:")}));
-    EXPECT_EQ(messages, std::vector<Message>{kNotEnoughEnds});
-    EXPECT_EQ(state->LineCount, 7);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompilerNesting,
+    testing::Values(
+        NestingCase{"tenNestedConditionalsCompile",
+                    nested(10),
+                    true,
+                    {},
+                    31,
+                    {{30, s("GoTo: 31")}, {3, s("GoTo: 31")}}}, // innermost and outermost jump
+        NestingCase{"anEleventhNestedConditionalStops",
+                    nested(11),
+                    false,
+                    {kNesting},
+                    22,
+                    {{31, QString()}}},
+        NestingCase{"oneEndConditionTooManyStopsThere",
+                    {s("MkDir: a"), s("EndCondition:"), s("MkDir: b"), s("EndCondition:")},
+                    false,
+                    {kTooManyEnds},
+                    4,
+                    {{1, s("MkDir: a")}, {2, QString()}}},
+        NestingCase{"openConditionalsAtTheEndFailButKeepTheProgram",
+                    {s("UserConditional: q"), s("UserConditional: r"), s("EndCondition:")},
+                    false,
+                    {kNotEnoughEnds},
+                    7,
+                    {}}));
 
 // Filling the table: pairs of an empty conditional take three entries for two lines.
 QStringList emptyConditionals(int count) {

@@ -20,18 +20,18 @@ using testsupport::InstallerRun;
 
 namespace {
 
-const char *kWorkedExample = "UseDemoMode\n"
-                             "CopyFile: a.tap to \\ProgramFiles\n"
-                             "UserConditional: Install the extras?\n"
-                             "Help: The extras need 2 MB\n"
-                             "FileConditional: #:\\ProgramFiles\\Old.tap\n"
-                             "DeleteFile: \\ProgramFiles\\Old.tap\n"
-                             "EndCondition:\n"
-                             "CopyFile: b.tap to \\ProgramFiles\n"
-                             "Else:\n"
-                             "ShowMessage: Extras skipped\n"
-                             "EndCondition:\n"
-                             "ShowMessage: Done\n";
+const char *kQuestionWithFileTestAndElse = "UseDemoMode\n"
+                                           "CopyFile: a.tap to \\ProgramFiles\n"
+                                           "UserConditional: Install the extras?\n"
+                                           "Help: The extras need 2 MB\n"
+                                           "FileConditional: #:\\ProgramFiles\\Old.tap\n"
+                                           "DeleteFile: \\ProgramFiles\\Old.tap\n"
+                                           "EndCondition:\n"
+                                           "CopyFile: b.tap to \\ProgramFiles\n"
+                                           "Else:\n"
+                                           "ShowMessage: Extras skipped\n"
+                                           "EndCondition:\n"
+                                           "ShowMessage: Done\n";
 
 QStringList processed(const QStringList &log)
 {
@@ -62,9 +62,9 @@ struct DemoRun : InstallerRun {
 
 } // namespace
 
-TEST(DemoRun, workedExampleAnsweredNo_runsTheNoBranch)
+TEST(DemoRun, questionWithFileTestAndElseAnsweredNo_runsTheNoBranch)
 {
-    DemoRun run(kWorkedExample);
+    DemoRun run(kQuestionWithFileTestAndElse);
     run.user->answerQuestions({false});
     ASSERT_TRUE(run.runToEnd());
     const EngineState &s = run.form->state();
@@ -84,9 +84,9 @@ TEST(DemoRun, workedExampleAnsweredNo_runsTheNoBranch)
     EXPECT_FALSE(run.form->DemoLabel->isHidden());
 }
 
-TEST(DemoRun, workedExampleAnsweredYes_asksToSimulateTheRecorderFile)
+TEST(DemoRun, questionWithFileTestAndElseAnsweredYes_asksToSimulateTheRecorderFile)
 {
-    DemoRun run(kWorkedExample);
+    DemoRun run(kQuestionWithFileTestAndElse);
     run.user->answerQuestions({true, true});
     ASSERT_TRUE(run.runToEnd());
     const QStringList log = run.log();

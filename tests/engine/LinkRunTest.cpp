@@ -7,8 +7,10 @@
 #include "platform/core/ErrorReport.h"
 #include "tests/engine/LinkRuns.h"
 #include "tests/engine/RecorderServerRun.h"
+#include "tests/support/WriteBytes.h"
 #include "usblink/TopfieldReceiver.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using testsupport::chooseLink;
@@ -161,10 +165,8 @@ class FtpRun : public RecorderServerRun {};
 
 TEST_P(FtpRun, wholeScript_uploadsMakesAndDeletesOnTheServer)
 {
-    QFile old(programFiles + QStringLiteral("/Old.tap"));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.close();
-    QFile::setPermissions(old.fileName(), QFileDevice::Permissions(0x6666));
+    const QString old = testsupport::writeBytes(programFiles + QStringLiteral("/Old.tap"), {});
+    QFile::setPermissions(old, QFileDevice::Permissions(0x6666));
 
     InstallerRun run;
     run.folder.writeFile(QStringLiteral("Installer.cfg"),
@@ -199,6 +201,78 @@ TEST_P(FtpRun, wholeScript_uploadsMakesAndDeletesOnTheServer)
         EXPECT_FALSE(line.contains(server->password())) << line.toStdString();
 }
 
+namespace {
+void pressOnFocused(Qt::Key key) {
+    QTest::keyClick(QApplication::focusWidget(), key);
+}
+void typeOnFocused(const QString &keys) {
+    QTest::keyClicks(QApplication::focusWidget(), keys);
+}
+} // namespace
+
+// The user moves through the FTP screen with Tab, or backwards with Backtab,
+// and types values shorter than the "255" each address field holds: the
+// fields show only what was typed, and the run logs on to 127.0.0.1.
+TEST_P(FtpRun, fieldsEnteredByTab_orBacktab_areTypedOverWhole) {
+    struct Way {
+        const char *name;
+        Qt::Key key;
+    };
+    for (const Way &way : {Way{"Tab", Qt::Key_Tab}, Way{"Backtab", Qt::Key_Backtab}}) {
+        SCOPED_TRACE(way.name);
+        InstallerRun run;
+        run.folder.writeFile(QStringLiteral("Installer.cfg"),
+                             "MsgTime: 0\nMkDir: \\ProgramFiles\\Tabbed\\\n");
+        run.folder.writeFile(QStringLiteral("Pellwick.ini"),
+                             "[Comms Settings]\r\nMode=2\r\n[FTP Settings]\r\n"
+                             "IP Field 1=255\r\nIP Field 2=255\r\nIP Field 3=255\r\n"
+                             "IP Field 4=255\r\nPort=9999\r\nUsername=" +
+                                 server->user().toUtf8() +
+                                 "\r\nPassword=" + server->password().toUtf8() + "\r\n");
+        const QString portText = QString::number(server->port());
+        QStringList shown;
+        bool typed = false;
+        run.user->setHook([&](TMainForm &f) {
+            if (typed || f.FtpSettings->isHidden() || f.ContinueButton->isHidden())
+                return false;
+            typed = true;
+            // Each field in the order the key visits it, with what is typed there
+            // (nothing in the host name, which would choose it).
+            const std::pair<QLineEdit *, QString> forward[] = {
+                {f.IPA1, QStringLiteral("127")}, {f.IPA2, QStringLiteral("0")},
+                {f.IPA3, QStringLiteral("0")},   {f.IPA4, QStringLiteral("1")},
+                {f.ServerName, QString()},       {f.port, portText}};
+            QList<std::pair<QLineEdit *, QString>> visits(std::begin(forward), std::end(forward));
+            if (way.key == Qt::Key_Backtab)
+                std::reverse(visits.begin(), visits.end());
+            // The first field by a click at its start, every other one by the key.
+            QLineEdit *first = visits.first().first;
+            testsupport::clickOnTop(first, QPoint(1, first->height() / 2));
+            EXPECT_EQ(first->cursorPosition(), 0);
+            for (qsizetype i = 0; i < visits.size(); ++i) {
+                if (i > 0)
+                    pressOnFocused(way.key);
+                EXPECT_EQ(QApplication::focusWidget(), visits.at(i).first) << "visit " << i;
+                typeOnFocused(visits.at(i).second);
+            }
+            for (QLineEdit *field : {f.IPA1, f.IPA2, f.IPA3, f.IPA4, f.port})
+                shown << field->displayText();
+            return false; // the user then clicks Continue
+        });
+        TMainForm &f = run.start();
+        ASSERT_TRUE(run.waitFinished(90000));
+        const QStringList log = run.log();
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("127"), QStringLiteral("0__"),
+                                      QStringLiteral("0__"), QStringLiteral("1__"), portText}));
+        const QString tried = QStringLiteral("Trying to open FTP connection to server: \"127.0.0.1\"");
+        EXPECT_EQ(log.filter(tried).size(), 1) << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Successfully logged onto server")));
+        EXPECT_FALSE(f.state().InstallFailed);
+        EXPECT_TRUE(QFileInfo(server->localPath(QStringLiteral("/ProgramFiles/Tabbed"))).isDir());
+        QDir(server->localPath(QStringLiteral("/ProgramFiles/Tabbed"))).removeRecursively();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, FtpRun, ::testing::Values("pyftpdlib", "vsftpd"));
 
 TEST(UsbRun, screensSwitchedOffWithNoItem_useTheXpLibrary)
@@ -227,7 +301,7 @@ TEST(FtpCheck, refusedLogOn_orNoProgramFiles_failTheCheckWithoutResult)
 {
     auto server = startPyFtpd();
     if (!server)
-        GTEST_SKIP() << "pyftpdlib is not available";
+        return; // skipped, or failed to start
     struct Case {
         bool rightPassword;
         const char *message;
@@ -260,7 +334,7 @@ TEST(FtpCheck, serverGoneDuringTheRun_eachStatementFailsAndTheRunEnds)
 {
     auto server = startPyFtpd();
     if (!server)
-        GTEST_SKIP() << "pyftpdlib is not available";
+        return; // skipped, or failed to start
     QDir().mkpath(server->localPath(QStringLiteral("/ProgramFiles")));
     InstallerRun run;
     run.folder.writeFile(QStringLiteral("Installer.cfg"),
@@ -271,20 +345,13 @@ TEST(FtpCheck, serverGoneDuringTheRun_eachStatementFailsAndTheRunEnds)
                          "MkDir: \\ProgramFiles\\Later\\\n");
     run.folder.writeFile(QStringLiteral("Source/a.tap"), "a");
     run.folder.writeFile(QStringLiteral("Source/b.tap"), "b");
-    chooseLink(*run.user, 2, ftpFields(*server, server->password()));
+    // The user picks FTP and fills its screen; the server stops once the message shows.
+    const auto chooseFtp = testsupport::linkChoice(2, ftpFields(*server, server->password()));
     auto *serverPtr = server.get();
-    run.user->setHook([&](TMainForm &f) {
+    run.user->setHook([&run, serverPtr, chooseFtp](TMainForm &f) {
         if (run.log().contains(QStringLiteral("server goes now")) && serverPtr->port() != 0)
             serverPtr->stop();
-        if (!f.CommsSeln->isHidden())
-            f.CommsSeln->setItemIndex(2);
-        if (!f.FtpSettings->isHidden()) {
-            const QStringList fields = ftpFields(*serverPtr, serverPtr->password());
-            QLineEdit *edits[] = {f.IPA1, f.IPA2, f.IPA3, f.IPA4, f.port, f.UserName, f.Password};
-            for (int i = 0; i < 7; ++i)
-                edits[i]->setText(fields.at(i));
-        }
-        return false;
+        return chooseFtp(f);
     });
     run.user->closeWhenFinished(testsupport::ScriptedUser::CloseWay::CloseBox);
     TMainForm &f = run.start();
@@ -292,6 +359,7 @@ TEST(FtpCheck, serverGoneDuringTheRun_eachStatementFailsAndTheRunEnds)
     const QStringList log = run.log();
     EXPECT_TRUE(log.contains(QStringLiteral("Successfully copied \"a.tap\" to \"#:\\ProgramFiles\\a.tap\"")))
         << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(server->localPath(QStringLiteral("/ProgramFiles/a.tap"))));
     // Once the server is gone, every later statement fails with its own message.
     EXPECT_TRUE(log.contains(QStringLiteral("Error: Destination directory \"#:\\ProgramFiles\" does not exist")));
     EXPECT_TRUE(log.contains(QStringLiteral("Error: Failed to make directory \"#:\\ProgramFiles\\Later\"")));
@@ -343,14 +411,26 @@ TEST(UsbRun, windowClosedInsideTheResumedRun_closesTheLinkSafely)
 }
 
 namespace {
-// The two ways the receiver gives a running copy up over a whole run.
+// The two ways the receiver gives a running copy up over a whole run, and the
+// two ways a library may answer the cancel: with the task's end notice late,
+// once the next task has started, or with none at all.
 enum class GiveUp { Removal, FailedIdentification };
-void PrintTo(GiveUp way, std::ostream *os)
+enum class LateNotice { Comes, Never };
+struct GivenUp {
+    GiveUp way;
+    LateNotice notice;
+};
+std::string givenUpName(const GivenUp &g)
 {
-    *os << (way == GiveUp::Removal ? "removal" : "failedIdentification");
+    return std::string(g.way == GiveUp::Removal ? "removal" : "failedIdentification")
+        + (g.notice == LateNotice::Comes ? "_noticeComesLate" : "_noNotice");
+}
+void PrintTo(const GivenUp &g, std::ostream *os)
+{
+    *os << givenUpName(g);
 }
 
-class UsbGivenUpCopyRun : public ::testing::TestWithParam<GiveUp> {};
+class UsbGivenUpCopyRun : public ::testing::TestWithParam<GivenUp> {};
 
 // The run ended as a failed run with its Close button; the user's close box writes its log.
 void expectFailedRunClosedWithLog(const UsbRun &run, TMainForm &f, const QString &title)
@@ -383,9 +463,11 @@ TEST_P(UsbGivenUpCopyRun, givenUpCopyEndsNoLaterCopy_andTheRunSaysSo)
     run.folder.writeFile(QStringLiteral("Source/second.tap"), QByteArray(1 << 20, 's'));
     run.folder.writeFile(QStringLiteral("Source/third.tap"), QByteArray(1000, 't'));
     run.folder.writeFile(QStringLiteral("Install Error.txt"), "error text");
-    // The given-up copy's end notice comes only when the next copy has started.
-    run.recorder.injectFault(RecorderFaultLateEndNotice, 0, 1);
-    const bool removal = GetParam() == GiveUp::Removal;
+    // The given-up copy's end notice comes only when the next copy has started, or never.
+    run.recorder.injectFault(GetParam().notice == LateNotice::Comes ? RecorderFaultLateEndNotice
+                                                                    : RecorderFaultNoEndNoticeAfterCancel,
+                             0, 1);
+    const bool removal = GetParam().way == GiveUp::Removal;
     if (removal) {
         run.recorder.injectFault(RecorderFaultRemoveDuringTransfer, 0, 1);
     } else {
@@ -443,10 +525,11 @@ TEST_P(UsbGivenUpCopyRun, givenUpCopyEndsNoLaterCopy_andTheRunSaysSo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, UsbGivenUpCopyRun,
-                         ::testing::Values(GiveUp::Removal, GiveUp::FailedIdentification),
-                         [](const auto &info) {
-                             return std::string(info.param == GiveUp::Removal ? "removal" : "failedIdentification");
-                         });
+                         ::testing::Values(GivenUp { GiveUp::Removal, LateNotice::Comes },
+                                           GivenUp { GiveUp::Removal, LateNotice::Never },
+                                           GivenUp { GiveUp::FailedIdentification, LateNotice::Comes },
+                                           GivenUp { GiveUp::FailedIdentification, LateNotice::Never }),
+                         [](const auto &info) { return givenUpName(info.param); });
 
 TEST(UsbRun, folderWithoutEnd_failsItsStatementAndTheRunGoesOn)
 {

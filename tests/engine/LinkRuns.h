@@ -8,19 +8,22 @@
 #include "tests/support/FtpServerProcess.h"
 #include "tests/support/InstallerRun.h"
 #include "tests/support/RecorderControl.h"
+#include "tests/support/StartOrSkip.h"
 #include "tests/support/UsbRun.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace testsupport {
 
-// The user picks a link item on the comms screen, and fills the FTP screen.
-inline void chooseLink(ScriptedUser &user, int item, const QStringList &ftpFields = {}) {
-    user.setHook([item, ftpFields](TMainForm &f) {
+// The user picks a link item on the comms screen, and fills the FTP screen: a
+// hook for ScriptedUser, which a test may call from a hook of its own.
+inline std::function<bool(TMainForm &)> linkChoice(int item, const QStringList &ftpFields = {}) {
+    return [item, ftpFields](TMainForm &f) {
         if (!f.CommsSeln->isHidden() && !f.ContinueButton->isHidden()) {
             f.CommsSeln->setItemIndex(item);
             return false; // the user then clicks Continue
@@ -31,17 +34,19 @@ inline void chooseLink(ScriptedUser &user, int item, const QStringList &ftpField
                 fields[i]->setText(ftpFields.at(i));
         }
         return false;
-    });
+    };
 }
 
-// A pyftpdlib server on a port the port field takes, or none when it cannot run here.
+inline void chooseLink(ScriptedUser &user, int item, const QStringList &ftpFields = {}) {
+    user.setHook(linkChoice(item, ftpFields));
+}
+
+// A pyftpdlib server on a port the port field takes; none when the test is
+// skipped or failed by startOrSkip, and the test then returns.
 inline std::unique_ptr<FtpServerProcess> startPyFtpd() {
     auto server = makeFtpServer(QStringLiteral("pyftpdlib"));
-    QString why;
-    if (!server->isAvailable(why))
-        return nullptr;
     server->useFourDigitPort();
-    if (!server->start())
+    if (!startOrSkip(*server))
         return nullptr;
     return server;
 }

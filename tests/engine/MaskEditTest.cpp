@@ -5,6 +5,7 @@
 #include "tests/support/ScriptedUser.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -27,10 +28,13 @@ struct Fields {
 };
 
 // A click that lands the cursor at a position of the field: the first point,
-// from the left, whose click puts the cursor there.
+// from the left, whose click puts the cursor there. No click selects anything,
+// so what is typed next goes in at the cursor.
 void clickAtPosition(TMaskEdit *field, int position) {
     for (int x = 0; x < field->width(); ++x) {
         testsupport::clickOnTop(field, QPoint(x, field->height() / 2));
+        QCoreApplication::processEvents(); // what the click leaves once handled
+        EXPECT_FALSE(field->hasSelectedText()) << "a click at " << x;
         if (field->cursorPosition() == position)
             return;
     }
@@ -134,13 +138,28 @@ TEST(MaskEdit, typedKeys_overwriteFixedPositions) {
              keys("_");
          },
          "_92", "__21"},
-        {"tab puts the cursor at the start of the next field",
+        {"tab selects the next field whole: a shorter value keeps no old digit",
          [](Fields &t) {
              clickAtEnd(t.first);
              key(Qt::Key_Tab);
              keys("80");
          },
-         "192", "8021"},
+         "192", "80__"},
+        {"backtab selects the previous field whole",
+         [](Fields &t) {
+             clickAtEnd(t.second);
+             key(Qt::Key_Backtab);
+             keys("5");
+         },
+         "5__", "__21"},
+        {"a click into the field selected by tab places the cursor",
+         [](Fields &t) {
+             clickAtEnd(t.first);
+             key(Qt::Key_Tab);
+             clickAtPosition(t.second, 1);
+             keys("8");
+         },
+         "192", "_821"},
         {"a selection typed over is blanked first",
          [](Fields &t) {
              clickAtPosition(t.second, 0);

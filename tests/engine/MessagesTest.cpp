@@ -3,6 +3,7 @@
 #include "engine/RadioGroup.h"
 #include "engine/RichEditWithLinks.h"
 #include "platform/core/ScaledTimer.h"
+#include "platform/core/TimeSource.h"
 #include "tests/engine/QtPrinters.h"
 #include "tests/support/InstallerRun.h"
 #include "tests/support/TimerTickFault.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
@@ -111,6 +113,51 @@ TEST_F(Messages, displayTimeBeyondTheTimer_getsItsLongestInterval) {
         form->ShowProgressMessage(QStringLiteral("edge"), edge.seconds);
         EXPECT_EQ(form->ShowMessageTimer->interval(), edge.interval) << edge.seconds;
     }
+}
+
+// The same through a whole run at the program's own speed, where the timer
+// runs for its longest interval in real time: the run stays at the message.
+TEST(LongDisplayTime, showMessageBeyondTheTimer_holdsTheRunAtTheProgramsOwnSpeed)
+{
+    InstallerRun run(1.0);
+    run.folder.writeFile(QStringLiteral("Installer.cfg"),
+                         "UseDemoMode\nMsgTime:\n" // ordinary messages to the log only
+                         "ShowMessage: Stay here [3000000]\n"
+                         "ShowMessage: Next [1]\n");
+    QElapsedTimer sinceAsked;
+    struct {
+        bool taken = false;
+        QString shown;
+        bool messageDone = true;
+        bool finished = true;
+        qint64 overdueInMs = 0;
+    } look;
+    run.user->setHook([&](TMainForm &f) {
+        if (look.taken)
+            return false;
+        if (!sinceAsked.isValid()) {
+            if (!run.log().contains(QStringLiteral("Stay here")))
+                return false;
+            sinceAsked.start();
+        }
+        if (sinceAsked.elapsed() < 300)
+            return false;
+        look = {true, f.ProgressLabel1->PaneText(), f.state().MessageDone,
+                f.installSequenceDone(),
+                f.ShowMessageTimer->overdueAtMs() - platform::TimeSource::nowMs()};
+        // The user has seen enough: F1 ends the wait, the rest at the tests' pace.
+        platform::TimeSource::setSpeed(50.0);
+        QTest::keyClick(&f, Qt::Key_F1);
+        return true;
+    });
+    run.start();
+    ASSERT_TRUE(run.waitFinished());
+    ASSERT_TRUE(look.taken);
+    EXPECT_EQ(look.shown, QStringLiteral("Stay here"));
+    EXPECT_FALSE(look.messageDone);
+    EXPECT_FALSE(look.finished);
+    EXPECT_GT(look.overdueInMs, qint64(std::numeric_limits<int>::max()) - 1000);
+    EXPECT_TRUE(run.log().contains(QStringLiteral("Next")));
 }
 
 TEST_F(Messages, logOnlyMessage_isNeverShownAndEndsTheDisplayTime)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/FtpServerProcess.h"
+#include "tests/support/StartOrSkip.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,14 +18,10 @@ class RecorderServerRun : public ::testing::TestWithParam<const char *> {
 protected:
     void SetUp() override {
         server = testsupport::makeFtpServer(QString::fromLatin1(GetParam()));
-        QString why;
-        if (!server->isAvailable(why))
-            GTEST_SKIP() << why.toStdString();
         server->useFourDigitPort();
-        ASSERT_TRUE(server->start()) << server->failure().toStdString();
+        if (!testsupport::startOrSkip(*server, {QStringLiteral("/ProgramFiles")}))
+            return;
         programFiles = server->localPath(QStringLiteral("/ProgramFiles"));
-        ASSERT_TRUE(QDir().mkpath(programFiles));
-        QFile::setPermissions(programFiles, QFileDevice::Permissions(0x7777));
     }
 
     std::unique_ptr<testsupport::FtpServerProcess> server;

@@ -9,6 +9,7 @@
 #include "tests/engine/QtPrinters.h"
 #include "tests/support/InstallerRun.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
@@ -16,7 +17,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRawFont>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -265,6 +270,29 @@ TEST(Screens, ftpScreen_typedFields_readBackAsTheyStand) {
             << s.key;
 }
 
+// Tab from the host name into the port, which holds four digits: the shorter
+// port typed is the whole port, shown, stored and handed to the log-on.
+TEST(Screens, ftpScreen_portEnteredByTab_takesAShorterPortWhole) {
+    InstallerRun run;
+    run.folder.writeFile(QStringLiteral("Pellwick.ini"), "[FTP Settings]\r\nPort=2121\r\n");
+    ScreenUser user(run, 2);
+    QString shown, value;
+    user.onFtp = [&](TMainForm &f, int) {
+        clickOnTop(f.ServerName);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), f.port);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("80"));
+        shown = f.port->displayText();
+        value = f.port->text().trimmed(); // as the log-on reads it
+    };
+    TMainForm &f = runScreens(run);
+    EXPECT_EQ(user.ftpContinues, 1);
+    EXPECT_EQ(shown, QStringLiteral("80__"));
+    EXPECT_EQ(value, QStringLiteral("80"));
+    EXPECT_EQ(f.ServerIDSeln->itemIndex(), 0); // the host name was only passed through
+    EXPECT_TRUE(iniLines(run).contains(QStringLiteral("Port=80")));
+}
+
 TEST(Screens, ftpScreen_coloursAreTheirOwn_andCoverTheDemonstrationLabel) {
     InstallerRun run;
     ScreenUser user(run, 2);
@@ -289,9 +317,67 @@ TEST(Screens, ftpScreen_coloursAreTheirOwn_andCoverTheDemonstrationLabel) {
     EXPECT_EQ(user.ftpContinues, 1);
 }
 
-// Texts longer than their field, from the settings file or the defaults (the
-// default password's bullets overflow its field), show from their start: the
-// field looks as it does once the user has pressed Home in it.
+namespace {
+// The columns of a rendered field's text area, as runs [first, last] of
+// columns that hold ink (the fields' text is black).
+QList<std::pair<int, int>> inkRuns(const QImage &image, const QRect &area) {
+    QList<std::pair<int, int>> runs;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        bool ink = false;
+        for (int y = area.top(); y <= area.bottom() && !ink; ++y)
+            ink = qGray(image.pixel(x, y)) < 128;
+        if (ink && !runs.isEmpty() && runs.last().second == x - 1)
+            runs.last().second = x;
+        else if (ink)
+            runs.append({x, x});
+    }
+    return runs;
+}
+
+// Where a line edit draws its text, and clips it.
+QRect textArea(const QLineEdit *field) {
+    QStyleOptionFrame frame;
+    frame.initFrom(field);
+    frame.rect = field->rect();
+    frame.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, field);
+    frame.state |= QStyle::State_Sunken;
+    return field->style()->subElementRect(QStyle::SE_LineEditContents, &frame, field);
+}
+} // namespace
+
+// The default password shows one whole mask character for each of its
+// characters, the last one inside the field, in a character of the field's own font.
+TEST(Screens, ftpScreen_defaultPassword_showsEveryMaskWhole) {
+    InstallerRun run;
+    ScreenUser user(run, 2);
+    QList<std::pair<int, int>> glyphs;
+    QRect area;
+    qsizetype length = 0;
+    QChar mask;
+    user.onFtp = [&](TMainForm &f, int) {
+        ASSERT_FALSE(f.Password->hasFocus()); // no cursor among the glyphs
+        length = f.Password->text().size();
+        area = textArea(f.Password);
+        glyphs = inkRuns(f.Password->grab().toImage(), area);
+        mask = QChar(f.Password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter,
+                                                    nullptr, f.Password));
+        EXPECT_TRUE(QRawFont::fromFont(f.Password->font()).supportsCharacter(mask));
+    };
+    runScreens(run);
+    ASSERT_EQ(user.ftpContinues, 1);
+    ASSERT_EQ(glyphs.size(), length) << "mask character U+" << std::hex << int(mask.unicode());
+    // Placed at fractions of a pixel, whole glyphs differ by one column at most.
+    int widest = 0;
+    for (const auto &[first, last] : glyphs)
+        widest = std::max(widest, last - first + 1);
+    for (const auto &[first, last] : glyphs)
+        EXPECT_GE(last - first + 1, widest - 1) << "the glyph at " << first << " is cut short";
+    EXPECT_LT(glyphs.last().second, area.right()) << "ends at the field's right edge";
+}
+
+// Texts longer than their field, from the settings file (a password in clear
+// there too), show from their start, and so do the defaults: the field looks
+// as it does once the user has pressed Home in it.
 TEST(Screens, ftpScreen_longTextsShowFromTheirStart) {
     for (const bool withSettings : {false, true}) {
         SCOPED_TRACE(withSettings ? "from the settings file" : "the defaults");
@@ -300,7 +386,8 @@ TEST(Screens, ftpScreen_longTextsShowFromTheirStart) {
             run.folder.writeFile(QStringLiteral("Pellwick.ini"),
                                  "[FTP Settings]\r\n"
                                  "Server Name=recorder-in-the-living-room.home.example.org\r\n"
-                                 "Username=someone-with-a-long-name\r\n");
+                                 "Username=someone-with-a-long-name\r\n"
+                                 "Password=a-password-far-longer-than-its-field\r\n");
         ScreenUser user(run, 2);
         QStringList seenFromTheEnd;
         user.onFtp = [&](TMainForm &f, int) {

@@ -1,6 +1,7 @@
 #include "engine/ScriptPaths.h"
 
 #include "tests/engine/QtPrinters.h"
+#include "tests/support/WriteBytes.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -65,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ResolvePath, aFileNamedSourceIsNoFolder) {
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("Source")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    testsupport::writeBytes(dir.filePath(QStringLiteral("Source")), {});
     EXPECT_EQ(ResolvePath(s("x.tap"), false, dir.path() + u'/'), dir.path() + s("/x.tap"));
 }
 

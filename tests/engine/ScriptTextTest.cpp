@@ -1,6 +1,7 @@
 #include "engine/ScriptText.h"
 
 #include "tests/engine/QtPrinters.h"
+#include "tests/support/WriteBytes.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -62,11 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 class ReadTextLinesFiles : public testing::Test {
 protected:
     QString write(const QString &name, const QByteArray &bytes) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
+        return testsupport::writeBytes(dir.filePath(name), bytes);
     }
     QTemporaryDir dir;
 };

@@ -9,6 +9,7 @@
 #include "tests/support/InstallerRun.h"
 #include "tests/support/RandomBytes.h"
 #include "tests/support/ScopedHome.h"
+#include "tests/support/WriteBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -339,12 +340,12 @@ TEST_F(SettingsTest, fileTooLargeForSettings_readsAsDefaults_andIsNotReplaced) {
         QFile f(iniPath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[FTP Settings]\nUsername=hidden\n");
-        ASSERT_TRUE(f.resize(300 * 1024 * 1024)); // sparse
+        ASSERT_TRUE(f.resize(platform::IniFile::MaxFileSize + 1)); // sparse
     }
     form->ReadSettings();
     EXPECT_EQ(form->UserName->text(), QStringLiteral("anonymous"));
     EXPECT_THROW(form->WriteSettings(), platform::IniWriteError);
-    EXPECT_EQ(QFileInfo(iniPath()).size(), 300 * 1024 * 1024);
+    EXPECT_EQ(QFileInfo(iniPath()).size(), platform::IniFile::MaxFileSize + 1);
 }
 
 TEST_F(SettingsTest, refusedWrite_passesTheErrorNamingTheFileToTheCaller) {
@@ -364,13 +365,7 @@ TEST_F(SettingsTest, refusedWrite_passesTheErrorNamingTheFileToTheCaller) {
 TEST_F(SettingsTest, passwordThatCannotBeSealed_isNeverWrittenInClear) {
     const QByteArray before = "[FTP Settings]\nUsername=me\n";
     writeIni(before);
-    const QString key = DataProtection::keyFilePath();
-    QDir().mkpath(QFileInfo(key).absolutePath());
-    {
-        QFile f(key);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("damaged");
-    }
+    testsupport::writeBytes(DataProtection::keyFilePath(), "damaged");
     form->Password->setText(QStringLiteral("typed password"));
     EXPECT_THROW(form->WriteSettings(), platform::DataProtectionError);
     EXPECT_EQ(readIni(), before);

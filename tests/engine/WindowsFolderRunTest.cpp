@@ -12,6 +12,7 @@
 #include "tests/support/RecorderControl.h"
 #include "tests/support/ScopedHome.h"
 #include "tests/support/WindowsInstallFolder.h"
+#include "tests/support/WriteBytes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -256,11 +257,7 @@ CodePageOutcome runCodePageScript(InstallerRun &run, const QString &programFiles
     run.folder.writeFile(QStringLiteral("Source/Grüße €.tap"), "gruss");
     const QString questionMarks = programFiles + QStringLiteral("/??.tap");
     EXPECT_TRUE(QDir().mkpath(programFiles));
-    {
-        QFile file(questionMarks);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("kept");
-    }
+    testsupport::writeBytes(questionMarks, "kept");
     QFile::setPermissions(questionMarks, QFileDevice::Permissions(0x6666));
     run.start();
     EXPECT_TRUE(run.waitFinished(90000));

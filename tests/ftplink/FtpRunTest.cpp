@@ -7,6 +7,7 @@
 #include "tests/support/FtpServerProcess.h"
 #include "tests/support/InstallerRun.h"
 #include "tests/support/ScriptedFtpServer.h"
+#include "tests/support/StartOrSkip.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 using testsupport::FaultyPyFtpdServer;
 using testsupport::FtpServerProcess;
 using testsupport::InstallerRun;
+using testsupport::startOrSkip;
 
 namespace {
 
@@ -83,24 +85,6 @@ void expectEndedRun(InstallerRun &run, bool failed, const QStringList &lines,
         EXPECT_TRUE(written.contains(line)) << line.toStdString();
 }
 
-// Starts the server with folders of its own, open for its user to write in;
-// false, and why, when it cannot run here.
-bool startWithFolders(FtpServerProcess &server, const QStringList &folders, std::string &why) {
-    QString reason;
-    if (!server.isAvailable(reason) || !server.start()) {
-        why = (reason.isEmpty() ? server.failure() : reason).toStdString();
-        return false;
-    }
-    for (const QString &folder : folders) {
-        if (!QDir().mkpath(server.localPath(folder))) {
-            why = "cannot make " + folder.toStdString();
-            return false;
-        }
-        QFile::setPermissions(server.localPath(folder), QFileDevice::Permissions(0x7777));
-    }
-    return true;
-}
-
 const char *const copyAndCheckScript = "MsgTime: 0\n"
                                        "CopyFile: a.tap to \\ProgramFiles\\\n"
                                        "MkDir: \\ProgramFiles\\New\\\n"
@@ -134,9 +118,8 @@ class FtpFaultRun : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(FtpFaultRun, endsWithTheCloseButtonTheLogAndWhatHappened) {
     const FaultCase &c = GetParam();
     FaultyPyFtpdServer server(QString::fromLatin1(c.fault));
-    std::string why;
-    if (!startWithFolders(server, c.folders, why))
-        GTEST_SKIP() << why;
+    if (!startOrSkip(server, c.folders))
+        return;
     FtpInstallerRun run(c.script, 20.0, server);
     ASSERT_TRUE(run.runToItsEnd()) << run.shownLog();
     expectEndedRun(run, c.failed, c.lines);
@@ -204,9 +187,8 @@ public:
 TEST(FtpRun, hostNameWithASilentFirstAddress_logsOnAtTheNext) {
     auto server = testsupport::makeFtpServer(QStringLiteral("pyftpdlib"));
     server->useFourDigitPort();
-    std::string why;
-    if (!startWithFolders(*server, {QStringLiteral("/ProgramFiles")}, why))
-        GTEST_SKIP() << why;
+    if (!startOrSkip(*server, {QStringLiteral("/ProgramFiles")}))
+        return;
     testsupport::ScriptedFtpServer::Behaviour silent;
     silent.greet = false;
     testsupport::ScriptedFtpServer mute(silent, QHostAddress(QStringLiteral("127.0.0.2")),
@@ -234,9 +216,8 @@ TEST(FtpRun, hostNameWithASilentFirstAddress_logsOnAtTheNext) {
 // the run ends as failed with the server's reply as it came.
 TEST(FtpRun, unreadableFolderWithAOneLetterPassword_reportsTheServersTextUnchanged) {
     FaultyPyFtpdServer server(QStringLiteral("pwd-451"), QStringLiteral("p"));
-    std::string why;
-    if (!startWithFolders(server, {QStringLiteral("/ProgramFiles/Locked")}, why))
-        GTEST_SKIP() << why;
+    if (!startOrSkip(server, {QStringLiteral("/ProgramFiles/Locked")}))
+        return;
     FtpInstallerRun run("MsgTime: 0\nMkDir: \\ProgramFiles\\Locked\\New\\\n", 20.0, server);
     ASSERT_TRUE(run.runToItsEnd()) << run.shownLog();
     const QString reply = QStringLiteral("451 Local error in processing");
@@ -250,9 +231,8 @@ TEST(FtpRun, unreadableFolderWithAOneLetterPassword_reportsTheServersTextUnchang
 TEST(FtpRun, namesReachTheRecorderInWindows1252_orAreRefused) {
     auto server = testsupport::makeFtpServer(QStringLiteral("vsftpd"));
     server->useFourDigitPort();
-    std::string why;
-    if (!startWithFolders(*server, {QStringLiteral("/ProgramFiles")}, why))
-        GTEST_SKIP() << why;
+    if (!startOrSkip(*server, {QStringLiteral("/ProgramFiles")}))
+        return;
     FtpInstallerRun run("Title: Code page\n"
                         "MsgTime: 0\n"
                         "CopyFile: Grüße €.tap to \\ProgramFiles\\\n"

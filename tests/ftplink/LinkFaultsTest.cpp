@@ -5,80 +5,223 @@
 #include "tests/support/FastClock.h"
 
 using testsupport::ScriptedFtpServer;
+using Behaviour = ScriptedFtpServer::Behaviour;
 
 namespace {
 
 class LinkFaults : public ScriptedLinkTest {};
 
-TEST_F(LinkFaults, closedPort_isNotConnectedWithoutException) {
+// ---- one fault, one operation -------------------------------------------------
+
+class LinkFaultTable;
+
+struct LinkOperation {
+    bool logsOn; // the operation is the log-on itself
+    std::function<bool(LinkFaultTable &)> run;
+};
+
+struct LinkFault {
+    const char *name;
+    Behaviour server;
+    LinkOperation operation;
+    platform::FtpError error; // None: the operation succeeds
+    bool connectionKept;
+    double speed = 1.0;       // of the clock while the operation runs
+    QString errorText = {};   // when the server's reply: as shown
+    qint64 storedAtMost = -1; // bytes the server may have taken (-1: any)
+};
+
+void PrintTo(const LinkFault &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class LinkFaultTable : public LinkFaults, public ::testing::WithParamInterface<LinkFault> {
+public:
+    using ScriptedLinkTest::client;
+    using ScriptedLinkTest::link;
+    using ScriptedLinkTest::localFile;
+    using ScriptedLinkTest::logOn;
+};
+
+// A failure, never an exception; a connection the fault ended is noticed by
+// the next operation, which reaches no server.
+TEST_P(LinkFaultTable, endsInItsErrorAndKeepsOrEndsTheConnection) {
+    const LinkFault &c = GetParam();
+    start(c.server);
+    if (!c.operation.logsOn) {
+        ASSERT_TRUE(logOn());
+    }
+    bool done = false;
+    {
+        const testsupport::FastClock fast(c.speed);
+        EXPECT_NO_THROW(done = c.operation.run(*this));
+    }
+    EXPECT_EQ(done, c.error == platform::FtpError::None);
+    EXPECT_EQ(client->lastErrorCode(), int(c.error));
+    EXPECT_EQ(
+        client->GetErrorText(!done).toStdString(),
+        (c.errorText.isEmpty() ? platform::ftpErrorText(c.error) : c.errorText).toStdString());
+    if (c.storedAtMost >= 0) {
+        EXPECT_LE(server->stored().size(), c.storedAtMost);
+    }
+    // The flag stays as the log-on left it.
+    EXPECT_EQ(client->connected(), !c.operation.logsOn);
+    const qsizetype commands = server->commands().size();
+    EXPECT_NO_THROW(link.MkDir(QStringLiteral("#:\\Next")));
+    EXPECT_EQ(server->commands().size() > commands, c.connectionKept);
+    if (!c.connectionKept) {
+        EXPECT_EQ(client->lastErrorCode(), int(platform::FtpError::NotConnected));
+    }
+}
+
+Behaviour serverThat(const std::function<void(Behaviour &)> &set) {
+    Behaviour behaviour;
+    set(behaviour);
+    return behaviour;
+}
+
+const QByteArray programFilesLine = "drwxr-xr-x 2 0 0 4096 Dec 22 09:19 ProgramFiles\r\n";
+const QByteArray refusal = "421 Service not available\r\n";
+
+// Every command after the log-on is refused.
+const Behaviour refusingServer = serverThat([](Behaviour &b) {
+    b.reply = [](const QByteArray &verb, const QByteArray &) -> std::optional<QByteArray> {
+        if (verb == "USER" || verb == "PASS" || verb == "QUIT")
+            return std::nullopt;
+        return refusal;
+    };
+});
+
+// The folder change is answered with the reply.
+Behaviour answeringCwdWith(const QByteArray &reply) {
+    return serverThat([reply](Behaviour &b) {
+        b.reply = [reply](const QByteArray &verb, const QByteArray &) {
+            return verb == "CWD" ? std::optional<QByteArray>(reply) : std::nullopt;
+        };
+    });
+}
+
+// An operation on the link once logged on.
+LinkOperation on(std::function<bool(LinkFaultTable &)> run) {
+    return {false, std::move(run)};
+}
+
+LinkOperation copyOf(qsizetype bytes, const QString &dest) {
+    return on([bytes, dest](LinkFaultTable &t) {
+        return t.link.CopyFile(t.localFile(QByteArray(bytes, 's')), dest);
+    });
+}
+
+bool logOnToAClosedPort(LinkFaultTable &t) {
     quint16 port = 0;
     {
         ScriptedFtpServer gone({});
         port = gone.port();
     }
-    EXPECT_FALSE(link.OpenComms(QStringLiteral("127.0.0.1"), QStringLiteral("me"),
-                                QStringLiteral("pw"), port));
+    return t.logOn(port);
 }
 
-TEST_F(LinkFaults, serverThatNeverGreets_failsOnItsOwn) {
-    testsupport::FastClock fast(100.0);
-    Behaviour behaviour;
-    behaviour.greet = false;
-    EXPECT_FALSE(open(behaviour));
-    EXPECT_EQ(client->lastErrorCode(), int(platform::FtpError::Timeout));
-}
+const LinkOperation theLogOn{true, [](LinkFaultTable &t) { return t.logOn(); }};
+const LinkOperation theLogOnToAClosedPort{true, logOnToAClosedPort};
+const LinkOperation programFilesExists = on(
+    [](LinkFaultTable &t) { return t.link.DirectoryExists(QStringLiteral("#:\\ProgramFiles")); });
+// Listing, upload and new folder, three times over.
+const LinkOperation threeRoundsOfWork = on([](LinkFaultTable &t) {
+    const QString file = t.localFile("abc");
+    bool all = true;
+    for (int round = 0; round < 3; ++round) {
+        all = t.link.DirectoryExists(QStringLiteral("#:\\ProgramFiles")) && all;
+        all = t.link.CopyFile(file, QStringLiteral("#:\\ProgramFiles\\")) && all;
+        all = t.link.MkDir(QStringLiteral("#:\\ProgramFiles\\New")) && all;
+    }
+    return all;
+});
 
-TEST_F(LinkFaults, refusedLogOn_isNotConnectedAndHidesThePassword) {
-    Behaviour behaviour;
-    behaviour.reply = [](const QByteArray &verb, const QByteArray &argument) {
-        return onlyFor(verb, "PASS", "530 Bad password " + argument + "\r\n");
-    };
-    EXPECT_FALSE(open(behaviour));
-    EXPECT_FALSE(client->connected());
-    EXPECT_TRUE(client->GetErrorText(true).startsWith(QStringLiteral("530 Bad password")));
-    EXPECT_FALSE(client->GetErrorText(true).contains(password));
-}
+const QString pathA = QStringLiteral("#:\\a");
+const QString refused = QString::fromLatin1(refusal);
+using platform::FtpError;
 
-TEST_F(LinkFaults, connectionDroppedMidUpload_failsTheCopy) {
-    Behaviour behaviour;
-    behaviour.dropStorAfter = 256 * 1024;
-    ASSERT_TRUE(open(behaviour));
-    EXPECT_FALSE(link.CopyFile(localFile(QByteArray(16 * 1024 * 1024, 's')),
-                               QStringLiteral("#:\\ProgramFiles\\")));
-    EXPECT_LT(server->stored().size(), 16 * 1024 * 1024);
-    // The connection is gone; later operations fail without raising.
-    EXPECT_FALSE(link.DirectoryExists(QStringLiteral("#:\\ProgramFiles")));
-}
-
-TEST_F(LinkFaults, stalledUpload_failsOnItsOwn) {
-    Behaviour behaviour;
-    behaviour.stallStor = true;
-    ASSERT_TRUE(open(behaviour));
-    const testsupport::FastClock fast(25.0); // the 15 s stall bound passes in 0.6 s
-    EXPECT_FALSE(link.CopyFile(localFile(QByteArray(64 * 1024 * 1024, 's')),
-                               QStringLiteral("#:\\ProgramFiles\\")));
-    EXPECT_EQ(client->lastErrorCode(), int(platform::FtpError::TransferStalled));
-}
-
-TEST_F(LinkFaults, errorRepliesToEveryCommand_makeEveryOperationFalse) {
-    Behaviour behaviour;
-    behaviour.reply = [](const QByteArray &verb, const QByteArray &) -> std::optional<QByteArray> {
-        if (verb == "USER" || verb == "PASS" || verb == "QUIT")
-            return std::nullopt;
-        return QByteArray("421 Service not available\r\n");
-    };
-    ASSERT_TRUE(open(behaviour));
-    const QString file = localFile(QByteArray(10, 's'));
-    EXPECT_FALSE(link.MkDir(QStringLiteral("#:\\a")));
-    EXPECT_FALSE(link.FileExists(QStringLiteral("#:\\a")));
-    EXPECT_FALSE(link.DirectoryExists(QStringLiteral("#:\\a")));
-    EXPECT_FALSE(link.CopyFile(file, QStringLiteral("#:\\a")));
-    EXPECT_FALSE(link.DeleteFile(QStringLiteral("#:\\a")));
-    EXPECT_FALSE(link.RmDir(QStringLiteral("#:\\a")));
-    EXPECT_TRUE(client->ListCurrentDirectory().isEmpty());
-    EXPECT_FALSE(client->PutFile(file, QStringLiteral("a")));
-    EXPECT_EQ(client->GetErrorText(true), QStringLiteral("421 Service not available\r\n"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LinkFaultTable,
+    ::testing::Values(
+        LinkFault{"closedPort", {}, theLogOnToAClosedPort, FtpError::ConnectionRefused, false},
+        // 15 s of log-on bound pass in 0.15 s.
+        LinkFault{"neverGreets", serverThat([](Behaviour &b) { b.greet = false; }), theLogOn,
+                  FtpError::Timeout, false, 100.0},
+        LinkFault{"refusedLogOnEchoingThePassword", serverThat([](Behaviour &b) {
+                      b.reply = [](const QByteArray &verb, const QByteArray &argument) {
+                          return verb == "PASS" ? std::optional<QByteArray>("530 Bad password " +
+                                                                            argument + "\r\n")
+                                                : std::nullopt;
+                      };
+                  }),
+                  theLogOn, FtpError::ServerRefused, false, 1.0,
+                  QStringLiteral("530 Bad password ****\r\n")},
+        LinkFault{"droppedMidUpload",
+                  serverThat([](Behaviour &b) { b.dropStorAfter = 256 * 1024; }),
+                  copyOf(16 * 1024 * 1024, QStringLiteral("#:\\ProgramFiles\\")),
+                  FtpError::DataConnectionFailed, false, 1.0, QString(), 16 * 1024 * 1024 - 1},
+        // The 15 s stall bound passes in 0.6 s.
+        LinkFault{"stalledUpload", serverThat([](Behaviour &b) { b.stallStor = true; }),
+                  copyOf(64 * 1024 * 1024, QStringLiteral("#:\\ProgramFiles\\")),
+                  FtpError::TransferStalled, false, 25.0},
+        LinkFault{"refusedNewFolder", refusingServer,
+                  on([](LinkFaultTable &t) { return t.link.MkDir(pathA); }),
+                  FtpError::ServerRefused, true, 1.0, refused},
+        LinkFault{"refusedFileTest", refusingServer,
+                  on([](LinkFaultTable &t) { return t.link.FileExists(pathA); }),
+                  FtpError::ServerRefused, true, 1.0, refused},
+        LinkFault{"refusedFolderTest", refusingServer,
+                  on([](LinkFaultTable &t) { return t.link.DirectoryExists(pathA); }),
+                  FtpError::ServerRefused, true, 1.0, refused},
+        LinkFault{"refusedCopy", refusingServer, copyOf(10, pathA), FtpError::ServerRefused, true,
+                  1.0, refused, 0},
+        LinkFault{"refusedDelete", refusingServer,
+                  on([](LinkFaultTable &t) { return t.link.DeleteFile(pathA); }),
+                  FtpError::ServerRefused, true, 1.0, refused},
+        LinkFault{"refusedFolderRemoval", refusingServer,
+                  on([](LinkFaultTable &t) { return t.link.RmDir(pathA); }),
+                  FtpError::ServerRefused, true, 1.0, refused},
+        LinkFault{"refusedListing", refusingServer,
+                  on([](LinkFaultTable &t) { return !t.client->ListCurrentDirectory().isEmpty(); }),
+                  FtpError::ServerRefused, true, 1.0, refused},
+        LinkFault{"refusedUpload", refusingServer, on([](LinkFaultTable &t) {
+                      return t.client->PutFile(t.localFile("s"), QStringLiteral("a"));
+                  }),
+                  FtpError::ServerRefused, true, 1.0, refused, 0},
+        // A reply that never ends fails in 0.15 s.
+        LinkFault{"malformedCwdReply", answeringCwdWith("OK fine\r\n"), programFilesExists,
+                  FtpError::MalformedReply, false, 100.0},
+        LinkFault{"overlongCwdReply", answeringCwdWith("250 " + QByteArray(1 << 20, 'y') + "\r\n"),
+                  programFilesExists, FtpError::ReplyTooLong, false, 100.0},
+        LinkFault{
+            "endlessMultiLineCwdReply",
+            answeringCwdWith("250-start\r\n" +
+                             QByteArray(2000 * 6, 'z').replace(QByteArray("zzzzzz"), "line\r\n")),
+            programFilesExists, FtpError::ReplyTooLong, false, 100.0},
+        LinkFault{"unterminatedCwdReply", answeringCwdWith("250 Okay but no end"),
+                  programFilesExists, FtpError::Timeout, false, 100.0},
+        LinkFault{"listingFromAnotherAddress", serverThat([](Behaviour &b) {
+                      b.dataFrom = QHostAddress(QStringLiteral("127.0.0.2"));
+                      b.listing = programFilesLine;
+                  }),
+                  programFilesExists, FtpError::ForeignDataConnection, true},
+        LinkFault{"uploadToAnotherAddress", serverThat([](Behaviour &b) {
+                      b.dataFrom = QHostAddress(QStringLiteral("127.0.0.2"));
+                  }),
+                  copyOf(1000, QStringLiteral("#:\\b.tap")), FtpError::ForeignDataConnection, true,
+                  1.0, QString(), 0},
+        LinkFault{"transferEndSentTwice", serverThat([](Behaviour &b) {
+                      b.listing = programFilesLine;
+                      b.transferEnd = "226 Transfer complete.\r\n226 Transfer complete.\r\n";
+                  }),
+                  threeRoundsOfWork, FtpError::None, true},
+        LinkFault{"endlessListing", serverThat([](Behaviour &b) {
+                      b.listing = programFilesLine.repeated(1000);
+                      b.listingRepeats = -1;
+                  }),
+                  programFilesExists, FtpError::ListingTooLarge, false}),
+    [](const ::testing::TestParamInfo<LinkFault> &info) { return info.param.name; });
 
 TEST_F(LinkFaults, unreadableCurrentFolder_raisesThroughTheLink) {
     Behaviour behaviour;
@@ -92,53 +235,6 @@ TEST_F(LinkFaults, unreadableCurrentFolder_raisesThroughTheLink) {
     } catch (const EFTPClientException &e) {
         EXPECT_EQ(e.message(), QStringLiteral("550 PWD refused\r\n"));
     }
-}
-
-struct BadReply {
-    const char *name;
-    QByteArray reply;
-    platform::FtpError error;
-};
-
-class LinkBadReplies : public LinkFaults, public ::testing::WithParamInterface<BadReply> {};
-
-TEST_P(LinkBadReplies, toTheFolderChange_failTheOperationAndEndTheConnection) {
-    Behaviour behaviour;
-    const QByteArray reply = GetParam().reply;
-    behaviour.reply = [reply](const QByteArray &verb, const QByteArray &) {
-        return onlyFor(verb, "CWD", reply);
-    };
-    ASSERT_TRUE(open(behaviour));
-    const testsupport::FastClock fast(100.0); // a reply that never ends fails in 0.15 s
-    EXPECT_FALSE(link.DirectoryExists(QStringLiteral("#:\\ProgramFiles")));
-    EXPECT_EQ(client->lastErrorCode(), int(GetParam().error));
-    EXPECT_TRUE(client->connected()); // a dropped connection is noticed only by the operations
-    EXPECT_FALSE(link.MkDir(QStringLiteral("#:\\x")));
-    EXPECT_EQ(client->lastErrorCode(), int(platform::FtpError::NotConnected));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Replies, LinkBadReplies,
-    ::testing::Values(BadReply{"malformed", "OK fine\r\n", platform::FtpError::MalformedReply},
-                      BadReply{"overlong", "250 " + QByteArray(1 << 20, 'y') + "\r\n",
-                               platform::FtpError::ReplyTooLong},
-                      BadReply{
-                          "endlessMultiLine",
-                          "250-start\r\n" +
-                              QByteArray(2000 * 6, 'z').replace(QByteArray("zzzzzz"), "line\r\n"),
-                          platform::FtpError::ReplyTooLong},
-                      BadReply{"unterminated", "250 Okay but no end", platform::FtpError::Timeout}),
-    [](const ::testing::TestParamInfo<BadReply> &info) { return info.param.name; });
-
-TEST_F(LinkFaults, dataConnectionFromAnotherAddress_isRefusedForListingAndUpload) {
-    Behaviour behaviour;
-    behaviour.dataFrom = QHostAddress(QStringLiteral("127.0.0.2"));
-    behaviour.listing = "drwxr-xr-x 2 0 0 4096 Dec 22 09:19 ProgramFiles\r\n";
-    ASSERT_TRUE(open(behaviour));
-    EXPECT_FALSE(link.DirectoryExists(QStringLiteral("#:\\ProgramFiles")));
-    EXPECT_EQ(client->lastErrorCode(), int(platform::FtpError::ForeignDataConnection));
-    EXPECT_FALSE(link.CopyFile(localFile(QByteArray(1000, 's')), QStringLiteral("#:\\b.tap")));
-    EXPECT_TRUE(server->stored().isEmpty());
 }
 
 TEST_F(LinkFaults, listingInAnUnknownFormat_keepsTheEntriesItCanRead) {
@@ -155,21 +251,6 @@ TEST_F(LinkFaults, listingInAnUnknownFormat_keepsTheEntriesItCanRead) {
     EXPECT_FALSE(link.DirectoryExists(QStringLiteral("#:\\Mystery")));
 }
 
-const QByteArray programFilesLine = "drwxr-xr-x 2 0 0 4096 Dec 22 09:19 ProgramFiles\r\n";
-
-TEST_F(LinkFaults, transferEndSentTwice_keepsEveryOperationInStep) {
-    Behaviour behaviour;
-    behaviour.listing = programFilesLine;
-    behaviour.transferEnd = "226 Transfer complete.\r\n226 Transfer complete.\r\n";
-    ASSERT_TRUE(open(behaviour));
-    const QString file = localFile("abc");
-    for (int round = 0; round < 3; ++round) {
-        EXPECT_TRUE(link.DirectoryExists(QStringLiteral("#:\\ProgramFiles"))) << round;
-        EXPECT_TRUE(link.CopyFile(file, QStringLiteral("#:\\ProgramFiles\\"))) << round;
-        EXPECT_TRUE(link.MkDir(QStringLiteral("#:\\ProgramFiles\\New"))) << round;
-    }
-}
-
 TEST_F(LinkFaults, multiLineCurrentFolderReply_keepsThePathOperationsWorking) {
     Behaviour behaviour;
     behaviour.listing = programFilesLine;
@@ -179,18 +260,6 @@ TEST_F(LinkFaults, multiLineCurrentFolderReply_keepsThePathOperationsWorking) {
     ASSERT_TRUE(open(behaviour));
     EXPECT_TRUE(link.DirectoryExists(QStringLiteral("#:\\ProgramFiles")));
     EXPECT_TRUE(link.CopyFile(localFile("abc"), QStringLiteral("#:\\a.tap")));
-}
-
-TEST_F(LinkFaults, endlessListing_isAFolderThatCannotBeListed_andEndsTheConnection) {
-    Behaviour behaviour;
-    behaviour.listing = programFilesLine.repeated(1000);
-    behaviour.listingRepeats = -1;
-    ASSERT_TRUE(open(behaviour));
-    EXPECT_FALSE(link.DirectoryExists(QStringLiteral("#:\\ProgramFiles")));
-    EXPECT_EQ(client->lastErrorCode(), int(platform::FtpError::ListingTooLarge));
-    // The connection is gone; later operations fail without raising.
-    EXPECT_FALSE(link.MkDir(QStringLiteral("#:\\x")));
-    EXPECT_EQ(client->lastErrorCode(), int(platform::FtpError::NotConnected));
 }
 
 struct UploadEnd {

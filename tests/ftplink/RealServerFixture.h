@@ -2,6 +2,8 @@
 
 #include "ftplink/TWinInetFTPClient.h"
 #include "tests/support/FtpServerProcess.h"
+#include "tests/support/StartOrSkip.h"
+#include "tests/support/WriteBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,10 +22,8 @@ class RealServerTest : public ::testing::TestWithParam<const char *> {
 protected:
     void SetUp() override {
         server = testsupport::makeFtpServer(QString::fromLatin1(GetParam()));
-        QString why;
-        if (!server->isAvailable(why))
-            GTEST_SKIP() << why.toStdString();
-        ASSERT_TRUE(server->start()) << server->failure().toStdString();
+        if (!testsupport::startOrSkip(*server))
+            return;
         client = new TWinInetFTPClient(&owner);
         client->SetServerName(QStringLiteral("127.0.0.1"));
         client->SetServerPort(server->port());
@@ -33,9 +33,7 @@ protected:
 
     // Makes a file or folder in the server's home, by its remote path.
     void makeRemoteFile(const QString &remotePath, const QByteArray &bytes = "x") {
-        QFile file(server->localPath(remotePath));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << remotePath.toStdString();
-        file.write(bytes);
+        testsupport::writeBytes(server->localPath(remotePath), bytes);
     }
     // Folders are made writable for every user: vsftpd writes as user "ftp".
     void makeRemoteFolder(const QString &remotePath) {
@@ -48,11 +46,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
     QString localFile(const QString &name, const QByteArray &bytes) {
-        const QString path = local.filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        return path;
+        return testsupport::writeBytes(local.filePath(name), bytes);
     }
 
     std::unique_ptr<testsupport::FtpServerProcess> server;

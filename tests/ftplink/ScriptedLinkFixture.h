@@ -3,6 +3,7 @@
 #include "ftplink/TToppyFTP.h"
 #include "ftplink/TWinInetFTPClient.h"
 #include "tests/support/ScriptedFtpServer.h"
+#include "tests/support/WriteBytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,16 +18,18 @@ protected:
 
     // Starts the server and logs on to it.
     bool open(Behaviour behaviour) {
+        start(std::move(behaviour));
+        return logOn();
+    }
+    void start(Behaviour behaviour) {
         server = std::make_unique<testsupport::ScriptedFtpServer>(std::move(behaviour));
-        return link.OpenComms(QStringLiteral("127.0.0.1"), QStringLiteral("me"), password,
-                              server->port());
+    }
+    bool logOn() { return logOn(server->port()); }
+    bool logOn(quint16 port) {
+        return link.OpenComms(QStringLiteral("127.0.0.1"), QStringLiteral("me"), password, port);
     }
     QString localFile(const QByteArray &bytes) {
-        const QString path = local.filePath(QStringLiteral("a.tap"));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        return path;
+        return testsupport::writeBytes(local.filePath(QStringLiteral("a.tap")), bytes);
     }
     // The commands the server received that begin with the text.
     QStringList commandsLike(const QString &start) const {

@@ -1,6 +1,7 @@
 // TWinInetFTPClient against pyftpdlib and vsftpd.
 #include "ftplink/EFTPClientException.h"
 #include "tests/ftplink/RealServerFixture.h"
+#include "tests/support/PatternedBytes.h"
 
 #include <QCryptographicHash>
 
@@ -129,16 +130,9 @@ TEST_P(WinInetFTPClientOnServer, findFirstAndNext_passOverFoldersUnlessAskedFor)
     EXPECT_FALSE(rec.FindHandle);
 }
 
-QByteArray patterned(qsizetype size) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char(i ^ (i >> 9));
-    return bytes;
-}
-
 TEST_P(WinInetFTPClientOnServer, uploads_arriveExactlyInActiveAndPassiveMode) {
     const QString empty = localFile(QStringLiteral("empty"), {});
-    const QByteArray bytes = patterned(5 * 1024 * 1024 + 3);
+    const QByteArray bytes = testsupport::patternedBytes(5 * 1024 * 1024 + 3);
     const QString full = localFile(QStringLiteral("full"), bytes);
     client->Connect();
     for (const bool passive : {false, true}) {
@@ -154,16 +148,19 @@ TEST_P(WinInetFTPClientOnServer, uploads_arriveExactlyInActiveAndPassiveMode) {
     }
 }
 
-// Several hundred megabytes, streamed from a file written in pieces; compared by
-// hash. pyftpdlib takes it in passive mode, vsftpd in active mode.
-TEST_P(WinInetFTPClientOnServer, largeUpload_arrivesExactly) {
-    constexpr qint64 size = 300LL * 1024 * 1024;
+// More than a chunk past the client's queue bound, so that the upload waits for
+// its queue and ends on a short chunk; streamed from a file written in pieces
+// that fit no chunk, compared by hash. pyftpdlib takes it in passive mode,
+// vsftpd in active mode.
+TEST_P(WinInetFTPClientOnServer, uploadPastTheQueueBound_arrivesExactly) {
+    constexpr qint64 size =
+        platform::FtpSession::uploadQueueBytes + platform::FtpSession::uploadChunkBytes + 3;
     const QString path = local.filePath(QStringLiteral("large.bin"));
     QCryptographicHash sent(QCryptographicHash::Sha1);
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        const QByteArray piece = patterned(1024 * 1024 - 7);
+        const QByteArray piece = testsupport::patternedBytes(1024 * 1024 - 7);
         for (qint64 written = 0; written < size;) {
             const QByteArray part = piece.left(qMin<qint64>(piece.size(), size - written));
             file.write(part);

@@ -21,8 +21,8 @@ using Entry = std::array<uint8_t, DirEntrySize>;
 
 constexpr int MostDirectoryRead = 0xFFFF;
 constexpr int MostSimpleReply = 16;
-constexpr int MostPackets = 10000;
-constexpr int MostEntries = 100000;
+constexpr int MostEmptyPackets = 10000;
+constexpr int MostEntries = 1000000;
 
 // The replies of one input and what the receiver sent.
 struct Exchange {
@@ -146,7 +146,7 @@ struct Listing {
 Listing expectedListing() {
     Listing listing;
     size_t next = 0;
-    int packets = 0;
+    int emptyPackets = 0;
     for (int acknowledgement = 0;; ++acknowledgement) {
         const Reply r = nextReply(next, MostDirectoryRead);
         if (r.error != 0) {
@@ -158,7 +158,8 @@ Listing expectedListing() {
             return listing;
         }
         const size_t count = (size_t(r.payloadLength) + DirEntrySize - 1) / DirEntrySize;
-        if (r.code != PacketCode::DirectoryData || ++packets > MostPackets ||
+        if (r.code != PacketCode::DirectoryData ||
+            (count == 0 && ++emptyPackets > MostEmptyPackets) ||
             listing.entries.size() + count > size_t(MostEntries)) {
             listing.code = 0xF0003;
             return listing;

@@ -1,5 +1,6 @@
 #include "platform/protect/DataProtection.h"
 #include "tests/support/ScopedHome.h"
+#include "tests/support/WriteBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,11 +18,7 @@ namespace {
 class DataProtectionTest : public ::testing::Test {
 protected:
     static void writeKeyFile(const QByteArray &bytes) {
-        const QString path = DataProtection::keyFilePath();
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        testsupport::writeBytes(DataProtection::keyFilePath(), bytes);
     }
     static QByteArray readKeyFile() {
         QFile f(DataProtection::keyFilePath());

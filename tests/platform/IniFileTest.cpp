@@ -1,5 +1,6 @@
 #include "platform/ini/IniFile.h"
 #include "tests/support/RandomBytes.h"
+#include "tests/support/WriteBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,8 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <utility>
+#include <vector>
 
 using platform::IniFile;
 using platform::IniWriteError;
@@ -20,9 +23,7 @@ protected:
     }
     void write(const QByteArray &bytes,
                const QString &name = QStringLiteral("Pellwick.ini")) const {
-        QFile f(path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        testsupport::writeBytes(path(name), bytes);
     }
     QByteArray read(const QString &name = QStringLiteral("Pellwick.ini")) const {
         QFile f(path(name));
@@ -320,6 +321,60 @@ TEST_F(IniFileTest, windows1252File_isReadAsSuch_andStaysSoForAsciiWrites) {
               QStringLiteral("Ren\u00e9e"));
 }
 
+// Lines the object wrote hold UTF-8 in a file read as Windows-1252: each line
+// is read in its own encoding, in the same object and in the file it saves.
+TEST_F(IniFileTest, windows1252File_linesWrittenInto_readBackAsWritten) {
+    const QByteArray before = "[S]\r\nUsername=M\xfcller\r\nGr\xf6\xdf"
+                              "e=1\r\n";
+    const QString user = QStringLiteral("Username");
+    const QString size = QStringLiteral("Gr\u00f6\u00dfe");
+    const QString height = QStringLiteral("H\u00f6he");
+    const struct {
+        const char *name;
+        std::vector<std::pair<QString, QString>> writes;
+        QString key;
+        QString value;
+        QString username; // what the user name then reads
+        QByteArray after;
+    } cases[] = {
+        {"value rewritten",
+         {{user, QStringLiteral("J\u00fcrgen")}},
+         user,
+         QStringLiteral("J\u00fcrgen"),
+         QStringLiteral("J\u00fcrgen"),
+         "[S]\r\nUsername=J\xc3\xbcrgen\r\nGr\xc3\xb6\xc3\x9f"
+         "e=1\r\n"},
+        {"key written twice",
+         {{size, QStringLiteral("2")}, {size, QStringLiteral("3")}},
+         size,
+         QStringLiteral("3"),
+         QStringLiteral("M\u00fcller"),
+         "[S]\r\nUsername=M\xc3\xbcller\r\nGr\xc3\xb6\xc3\x9f"
+         "e=3\r\n"},
+        {"added key written twice",
+         {{height, QStringLiteral("1")}, {height, QStringLiteral("2")}},
+         height,
+         QStringLiteral("2"),
+         QStringLiteral("M\u00fcller"),
+         "[S]\r\nUsername=M\xc3\xbcller\r\nGr\xc3\xb6\xc3\x9f"
+         "e=1\r\nH\xc3\xb6he=2\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        write(before);
+        IniFile ini(path());
+        for (const auto &[key, value] : c.writes)
+            ini.writeString(S, key, value);
+        EXPECT_EQ(ini.readString(S, c.key, {}).toStdString(), c.value.toStdString());
+        EXPECT_EQ(ini.readString(S, user, {}).toStdString(), c.username.toStdString());
+        ini.save();
+        EXPECT_EQ(read().toStdString(), c.after.toStdString());
+        const IniFile again(path());
+        EXPECT_EQ(again.readString(S, c.key, {}).toStdString(), c.value.toStdString());
+        EXPECT_EQ(again.readString(S, user, {}).toStdString(), c.username.toStdString());
+    }
+}
+
 TEST_F(IniFileTest, binaryFile_isReadWithoutHarm_andKeptBeforeTheNewSection) {
     const QByteArray garbage = testsupport::randomBytes(256 * 1024, 6);
     write(garbage);
@@ -343,14 +398,14 @@ TEST_F(IniFileTest, fileTooLargeForSettings_readsEmpty_andIsNeverReplaced) {
         QFile f(path());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[S]\nk=v\n");
-        ASSERT_TRUE(f.resize(200 * 1024 * 1024)); // sparse
+        ASSERT_TRUE(f.resize(IniFile::MaxFileSize + 1)); // sparse
     }
     IniFile ini(path());
     EXPECT_EQ(ini.readString(S, QStringLiteral("k"), QStringLiteral("d")), QStringLiteral("d"));
     ini.writeString(S, QStringLiteral("k"), QStringLiteral("new"));
     const QString message = writeError([&] { ini.save(); });
     EXPECT_TRUE(message.contains(path())) << message.toStdString();
-    EXPECT_EQ(QFileInfo(path()).size(), 200 * 1024 * 1024);
+    EXPECT_EQ(QFileInfo(path()).size(), IniFile::MaxFileSize + 1);
 }
 
 TEST_F(IniFileTest, longLineBelowTheLimit_doesNotHideTheKeysAfterIt) {

@@ -1,4 +1,5 @@
 #include "platform/media/JpegLoader.h"
+#include "tests/support/WriteBytes.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -41,11 +42,7 @@ void expectNear(const QColor &actual, const QColor &expected) {
 class JpegLoaderTest : public ::testing::Test {
 protected:
     QString writeFile(const QByteArray &bytes) {
-        const QString path = m_dir.filePath(QStringLiteral("Splash.jpg"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
+        return testsupport::writeBytes(m_dir.filePath(QStringLiteral("Splash.jpg")), bytes);
     }
 
     QTemporaryDir m_dir;

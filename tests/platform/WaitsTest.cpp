@@ -6,6 +6,7 @@
 
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sys/resource.h>
 
 namespace {
@@ -69,6 +70,37 @@ TEST(ScaledTimer, firesAfterTheScaledInterval)
     timer.start();
     platform::waitUntil([&] { return fired; });
     EXPECT_GE(platform::TimeSource::nowMs() - start, 990);
+}
+
+// At the program's own speed the longest interval a timer holds lies some 24
+// days ahead, and so does the time its tick is overdue: a wait for the tick
+// goes on.
+TEST(ScaledTimer, longestIntervalAtTheProgramsOwnSpeed_isNotOverdue)
+{
+    testsupport::FastClock programSpeed(1.0);
+    constexpr qint64 longest = std::numeric_limits<int>::max();
+    platform::ScaledTimer timer;
+    timer.setSingleShot(true);
+    timer.setInterval(int(longest));
+    bool fired = false;
+    QObject::connect(&timer, &platform::ScaledTimer::timeout, [&] { fired = true; });
+    const qint64 before = platform::TimeSource::nowMs();
+    timer.start();
+    const qint64 after = platform::TimeSource::nowMs();
+    EXPECT_GE(timer.overdueAtMs(), before + longest + 1);
+    EXPECT_LE(timer.overdueAtMs(), after + longest + 1);
+
+    bool waitedLongEnough = false;
+    QTimer::singleShot(100, [&] { waitedLongEnough = true; });
+    platform::waitUntil(
+        [&] {
+            timer.tickIfOverdue();
+            return fired || waitedLongEnough;
+        },
+        [&] { return timer.overdueAtMs(); });
+    EXPECT_FALSE(fired);
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_GT(timer.overdueAtMs() - platform::TimeSource::nowMs(), longest - 1000);
 }
 
 // A wait for a scaled timer's next tick ends at the time the tick is due on the

@@ -1,6 +1,7 @@
 #include "platform/media/WaveFile.h"
 
 #include "tests/platform/WaveBuilder.h"
+#include "tests/support/WriteBytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,12 +14,8 @@ namespace {
 
 WaveFile readBytes(const QByteArray &bytes) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("sound.wav"));
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
-    return platform::readWaveFile(path);
+    return platform::readWaveFile(
+        testsupport::writeBytes(dir.filePath(QStringLiteral("sound.wav")), bytes));
 }
 
 TEST(WaveFile, readWaveFile_playableCodings_giveTheirFormatAndSamples) {

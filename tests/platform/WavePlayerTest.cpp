@@ -2,6 +2,7 @@
 
 #include "platform/core/Waits.h"
 #include "tests/platform/WaveBuilder.h"
+#include "tests/support/WriteBytes.h"
 
 #include <QAudioDevice>
 #include <QDir>
@@ -75,11 +76,7 @@ protected:
     }
 
     QString writeFile(const QString &name, const QByteArray &bytes) {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
+        return testsupport::writeBytes(m_dir.filePath(name), bytes);
     }
 
     void expectError(int code, const char *text) {
@@ -103,48 +100,57 @@ protected:
     WavePlayer m_player;
 };
 
-TEST_F(WavePlayerTest, open_missingFile_isFileNotFound) {
-    m_player.FileName = m_dir.filePath(QStringLiteral("Comms OK.wav"));
-    EXPECT_FALSE(m_player.Open());
-    expectError(WavePlayer::FileNotFound, "The sound file was not found.");
-}
-
-TEST_F(WavePlayerTest, open_folder_isCannotOpenFile) {
-    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("Log On.wav")));
-    m_player.FileName = m_dir.filePath(QStringLiteral("Log On.wav"));
-    EXPECT_FALSE(m_player.Open());
-    expectError(WavePlayer::CannotOpenFile, "The sound file cannot be opened.");
-}
-
-TEST_F(WavePlayerTest, open_brokenFiles_areNotWaveData) {
+TEST_F(WavePlayerTest, open_missingOrBrokenFiles_failWithTheirError) {
     const QByteArray valid = pcmWave();
+    enum class Made { File, Nothing, Folder };
+    struct Failure {
+        int error;
+        const char *text;
+    };
+    const Failure notFound{WavePlayer::FileNotFound, "The sound file was not found."};
+    const Failure cannotOpen{WavePlayer::CannotOpenFile, "The sound file cannot be opened."};
+    const Failure notWave{WavePlayer::NotWaveData, "The file is not a wave file."};
     const struct {
         const char *name;
+        Made made;
         QByteArray bytes;
+        Failure failure;
     } cases[] = {
-        {"empty", QByteArray()},
-        {"text", "This is no sound at all.\r\n"},
-        {"truncated header", valid.left(20)},
-        {"riff of another kind", QByteArray("RIFF\x04\x00\x00\x00"
-                                            "AVI ",
-                                            12)},
-        {"format without data", valid.left(kDataStart)},
-        {"format chunk too short",
+        {"missing", Made::Nothing, {}, notFound},
+        {"folder", Made::Folder, {}, cannotOpen},
+        {"empty", Made::File, QByteArray(), notWave},
+        {"text", Made::File, "This is no sound at all.\r\n", notWave},
+        {"truncated header", Made::File, valid.left(20), notWave},
+        {"riff of another kind", Made::File,
+         QByteArray("RIFF\x04\x00\x00\x00"
+                    "AVI ",
+                    12),
+         notWave},
+        {"format without data", Made::File, valid.left(kDataStart), notWave},
+        {"format chunk too short", Made::File,
          [&] {
              QByteArray bytes = valid;
              bytes[16] = 8;
              return bytes;
-         }()},
-        {"data without format", valid.left(12) + valid.mid(kDataStart)},
-        {"no channels", withField16(valid, 2, 0)},
-        {"frames too small for their samples", withField16(valid, 14, 24)},
-        {"frames not split among the channels", withField16(pcmWave(800, {1, 2, 8, {}}), 12, 3)},
+         }(),
+         notWave},
+        {"data without format", Made::File, valid.left(12) + valid.mid(kDataStart), notWave},
+        {"no channels", Made::File, withField16(valid, 2, 0), notWave},
+        {"frames too small for their samples", Made::File, withField16(valid, 14, 24), notWave},
+        {"frames not split among the channels", Made::File,
+         withField16(pcmWave(800, {1, 2, 8, {}}), 12, 3), notWave},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        m_player.FileName = writeFile(QStringLiteral("broken.wav"), c.bytes);
+        const QString name = QString::fromLatin1(c.name) + QStringLiteral(".wav");
+        if (c.made == Made::File) {
+            writeFile(name, c.bytes);
+        } else if (c.made == Made::Folder) {
+            ASSERT_TRUE(QDir(m_dir.path()).mkdir(name));
+        }
+        m_player.FileName = m_dir.filePath(name);
         EXPECT_FALSE(m_player.Open());
-        expectError(WavePlayer::NotWaveData, "The file is not a wave file.");
+        expectError(c.failure.error, c.failure.text);
         EXPECT_FALSE(m_player.Play());
         expectError(WavePlayer::NotOpen, "No sound file is open.");
     }
@@ -269,11 +275,8 @@ TEST(WavePlayerWithoutDevice, open_validWave_isNoAudioDevice) {
     if (hasAudioOutput())
         GTEST_SKIP() << "this machine has an audio output device";
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Install Error.wav"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pcmWave());
-    file.close();
+    const QString path =
+        testsupport::writeBytes(dir.filePath(QStringLiteral("Install Error.wav")), pcmWave());
 
     WavePlayer player;
     player.FileName = path;

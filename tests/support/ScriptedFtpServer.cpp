@@ -217,6 +217,13 @@ void ScriptedFtpServer::serve(QTcpSocket &control) {
     Session session{m_behaviour, m_stop, control, {}, 0, {}};
     if (m_behaviour.greet)
         session.reply(m_behaviour.greeting);
+    if (!m_behaviour.laterGreeting.isEmpty()) {
+        if (control.waitForReadyRead(m_behaviour.laterGreetingMs) || control.bytesAvailable() > 0) {
+            session.reply("421 Not ready yet; closing the connection.\r\n");
+            return;
+        }
+        session.reply(m_behaviour.laterGreeting);
+    }
     QByteArray cwd = "/";
     QByteArray line;
     while (readLine(control, line)) {

@@ -25,6 +25,11 @@ public:
     struct Behaviour {
         bool greet = true;
         QByteArray greeting = "220 Scripted FTP server ready\r\n";
+        // Sent this long after the greeting (the 220 after "120 ready in n
+        // minutes"); a command that comes sooner is answered 421 and the
+        // connection closed.
+        QByteArray laterGreeting;
+        int laterGreetingMs = 0;
         // A raw reply for a command (verb upper case), or nullopt for the default one.
         std::function<std::optional<QByteArray>(const QByteArray &verb, const QByteArray &argument)>
             reply;

@@ -1,5 +1,7 @@
 #include "TempInstallerFolder.h"
 
+#include "tests/support/WriteBytes.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -20,11 +22,7 @@ QString TempInstallerFolder::filePath(const QString &relative) const { return pa
 
 void TempInstallerFolder::writeFile(const QString &relative, const QByteArray &bytes) const
 {
-    const QString full = filePath(relative);
-    QDir().mkpath(QFileInfo(full).absolutePath());
-    QFile f(full);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
+    writeBytes(filePath(relative), bytes);
 }
 
 void TempInstallerFolder::writeText(const QString &relative, const QString &text) const

@@ -2,10 +2,13 @@
 
 #include "platform/core/ErrorReport.h"
 #include "platform/core/Waits.h"
+#include "tests/support/PatternedBytes.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <thread>
+
+using testsupport::patternedBytes;
 
 namespace {
 class ReceiverCopies : public RecorderTest {
@@ -67,16 +70,10 @@ protected:
     const QStringList failed{QStringLiteral("BeforeCopyFile"), QStringLiteral("CopyFileFailed")};
 };
 
-QByteArray pattern(int size) {
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char((i * 131 + i / 251) & 0xFF);
-    return bytes;
-}
 } // namespace
 
 TEST_F(ReceiverCopies, upload_sendsTheCanonicalRecorderPathFirst) {
-    const QByteArray data = pattern(70000);
+    const QByteArray data = patternedBytes(70000);
     folder.writeFile(QStringLiteral("PC/a.tap"), data);
     ASSERT_TRUE(copy(pc(QStringLiteral("a.tap")), QStringLiteral("#:\\ProgramFiles\\a.tap")));
     int id = 0;
@@ -90,7 +87,7 @@ TEST_F(ReceiverCopies, upload_sendsTheCanonicalRecorderPathFirst) {
 }
 
 TEST_F(ReceiverCopies, download_sendsThePcPathFirst) {
-    const QByteArray data = pattern(3 << 20);
+    const QByteArray data = patternedBytes(3 << 20);
     writeRecorderFile(QStringLiteral("ProgramFiles/b.tap"), data);
     folder.makeDir(QStringLiteral("PC"));
     ASSERT_TRUE(copy(QStringLiteral("#:\\ProgramFiles\\b.tap"), pc(QStringLiteral("b.tap"))));
@@ -217,7 +214,7 @@ TEST_F(ReceiverCopies, recorderSide_isToldByTheFirstHashAlone) {
 }
 
 TEST_F(ReceiverCopies, whileRunning_locksAreHeldAndThePercentageShows) {
-    folder.writeFile(QStringLiteral("PC/big"), pattern(4 << 20));
+    folder.writeFile(QStringLiteral("PC/big"), patternedBytes(4 << 20));
     recorder.holdTransferAt(50);
     ASSERT_TRUE(
         receiver->CopyFile(pc(QStringLiteral("big")), QStringLiteral("#:\\ProgramFiles\\big")));
@@ -235,7 +232,7 @@ TEST_F(ReceiverCopies, whileRunning_locksAreHeldAndThePercentageShows) {
 // 100 %: posted before the task call returns, or with the percentage short of
 // 100. Either way the copy ends once, by the notice, and the file is whole.
 TEST_F(ReceiverCopies, endNoticeBeforeTheCallReturnsOrTheFullPercentage_endsTheCopyOnce) {
-    const QByteArray data = pattern(300000);
+    const QByteArray data = patternedBytes(300000);
     folder.writeFile(QStringLiteral("PC/a.tap"), data);
     for (const int fault : {RecorderFaultEndBeforeTaskReturns, RecorderFaultEndBeforeFullPercent}) {
         const bool beforeReturn = fault == RecorderFaultEndBeforeTaskReturns;
@@ -261,7 +258,7 @@ TEST_F(ReceiverCopies, endNoticeBeforeTheCallReturnsOrTheFullPercentage_endsTheC
 }
 
 TEST_F(ReceiverCopies, endCommandResult_decidesTheEvent_andASecondEndIsIgnored) {
-    folder.writeFile(QStringLiteral("PC/big"), pattern(4 << 20));
+    folder.writeFile(QStringLiteral("PC/big"), patternedBytes(4 << 20));
     struct Case {
         intptr_t result;
         const char *event;
@@ -286,7 +283,7 @@ TEST_F(ReceiverCopies, endCommandResult_decidesTheEvent_andASecondEndIsIgnored) 
 }
 
 TEST_F(ReceiverCopies, failedTransfer_endsFailedAndKeepsTheOldDestination) {
-    folder.writeFile(QStringLiteral("PC/new"), pattern(2 << 20));
+    folder.writeFile(QStringLiteral("PC/new"), patternedBytes(2 << 20));
     writeRecorderFile(QStringLiteral("ProgramFiles/new"), "old contents");
     recorder.injectFault(RecorderFaultFailTransfer, 0, 1);
     ASSERT_TRUE(copy(pc(QStringLiteral("new")), QStringLiteral("#:\\ProgramFiles\\new")));
@@ -298,7 +295,7 @@ TEST_F(ReceiverCopies, failedTransfer_endsFailedAndKeepsTheOldDestination) {
 }
 
 TEST_F(ReceiverCopies, removalDuringTransfer_endsTheCopyAsFailedOnce) {
-    folder.writeFile(QStringLiteral("PC/big"), pattern(4 << 20));
+    folder.writeFile(QStringLiteral("PC/big"), patternedBytes(4 << 20));
     recorder.holdTransferAt(50);
     ASSERT_TRUE(
         receiver->CopyFile(pc(QStringLiteral("big")), QStringLiteral("#:\\ProgramFiles\\big")));
@@ -317,7 +314,7 @@ TEST_F(ReceiverCopies, removalDuringTransfer_endsTheCopyAsFailedOnce) {
 }
 
 TEST_F(ReceiverCopies, removalFaultHalfWay_sameEnd) {
-    writeRecorderFile(QStringLiteral("ProgramFiles/big"), pattern(4 << 20));
+    writeRecorderFile(QStringLiteral("ProgramFiles/big"), patternedBytes(4 << 20));
     folder.makeDir(QStringLiteral("PC"));
     recorder.injectFault(RecorderFaultRemoveDuringTransfer, 0, 1);
     ASSERT_TRUE(copy(QStringLiteral("#:\\ProgramFiles\\big"), pc(QStringLiteral("big"))));
@@ -329,15 +326,18 @@ TEST_F(ReceiverCopies, removalFaultHalfWay_sameEnd) {
     EXPECT_TRUE(locksFree());
 }
 
-TEST_F(ReceiverCopies, largeSparseFile_copiesExactlyBothWays) {
-    // A few hundred megabytes, sparse on the PC side, with marks to catch a misplaced block.
-    const qint64 size = (qint64(300) << 20) + 12345;
+TEST_F(ReceiverCopies, sparseFileOfSeveralSteps_copiesExactlyBothWays) {
+    // Past the stand-in's transfer step, ending inside a step, sparse on the PC
+    // side, with marks to catch a misplaced block: at the start, across the end
+    // of the first step, at the start of the last and at the very end.
+    const qint64 step = RecorderTransferStep;
+    const qint64 size = 2 * step + 12345;
     {
         QFile f(pc(QStringLiteral("large")));
         folder.makeDir(QStringLiteral("PC"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_TRUE(f.resize(size));
-        for (const qint64 at : {qint64(0), qint64(1) << 20, qint64(150) << 20, size - 5}) {
+        for (const qint64 at : {qint64(0), step - 2, 2 * step, size - 5}) {
             f.seek(at);
             f.write("MARK!", 5);
         }
@@ -357,7 +357,7 @@ TEST_F(ReceiverCopies, largeSparseFile_copiesExactlyBothWays) {
 }
 
 TEST_F(ReceiverCopies, failedIdentificationDuringTransfer_endsTheCopyAsFailed) {
-    folder.writeFile(QStringLiteral("PC/big"), pattern(4 << 20));
+    folder.writeFile(QStringLiteral("PC/big"), patternedBytes(4 << 20));
     recorder.holdTransferAt(50);
     ASSERT_TRUE(
         receiver->CopyFile(pc(QStringLiteral("big")), QStringLiteral("#:\\ProgramFiles\\big")));
@@ -376,16 +376,27 @@ TEST_F(ReceiverCopies, failedIdentificationDuringTransfer_endsTheCopyAsFailed) {
 
 namespace {
 // The two ways the receiver gives a running copy up: the recorder is removed,
-// or it arrives again and fails its identification.
+// or it arrives again and fails its identification; and the two ways a library
+// may answer the cancel that follows: with the task's end notice late, once
+// the next task has started, or with none at all.
 enum class GiveUp { Removal, FailedIdentification };
-void PrintTo(GiveUp way, std::ostream *os) {
-    *os << (way == GiveUp::Removal ? "removal" : "failedIdentification");
+enum class LateNotice { Comes, Never };
+struct GivenUp {
+    GiveUp way;
+    LateNotice notice;
+};
+std::string givenUpName(const GivenUp &g) {
+    return std::string(g.way == GiveUp::Removal ? "removal" : "failedIdentification") +
+           (g.notice == LateNotice::Comes ? "_noticeComesLate" : "_noNotice");
+}
+void PrintTo(const GivenUp &g, std::ostream *os) {
+    *os << givenUpName(g);
 }
 
-class ReceiverGivenUpCopy : public ReceiverCopies, public ::testing::WithParamInterface<GiveUp> {
+class ReceiverGivenUpCopy : public ReceiverCopies, public ::testing::WithParamInterface<GivenUp> {
 protected:
     void giveUp() {
-        if (GetParam() == GiveUp::Removal) {
+        if (GetParam().way == GiveUp::Removal) {
             recorder.setPlugged(0);
             ASSERT_TRUE(waitFor([&] { return !receiver->FConnected; }));
         } else {
@@ -397,21 +408,24 @@ protected:
         }
     }
     void bringBack() {
-        if (GetParam() == GiveUp::Removal)
+        if (GetParam().way == GiveUp::Removal)
             recorder.setPlugged(1);
         else
             receiver->window()->send(PW_WM_COMMAND, ReceiverCommand::DeviceArrived, 0);
         ASSERT_TRUE(waitFor([&] { return receiver->FConnected; }));
     }
+    bool noticeComes() const { return GetParam().notice == LateNotice::Comes; }
 };
 } // namespace
 
-TEST_P(ReceiverGivenUpCopy, isCancelled_andItsLateEndEndsNoLaterCopy) {
-    folder.writeFile(QStringLiteral("PC/first"), pattern(4 << 20));
-    folder.writeFile(QStringLiteral("PC/second"), pattern(2 << 20));
-    folder.writeFile(QStringLiteral("PC/third"), pattern(1000));
-    // The first transfer's end notice reaches the window only once the second has started.
-    recorder.injectFault(RecorderFaultLateEndNotice, 0, 1);
+TEST_P(ReceiverGivenUpCopy, isCancelled_andNoLaterCopyWaitsForItsEnd) {
+    folder.writeFile(QStringLiteral("PC/first"), patternedBytes(4 << 20));
+    folder.writeFile(QStringLiteral("PC/second"), patternedBytes(2 << 20));
+    folder.writeFile(QStringLiteral("PC/third"), patternedBytes(1000));
+    // The first transfer's end notice reaches the window only once the second
+    // has started, or never.
+    recorder.injectFault(
+        noticeComes() ? RecorderFaultLateEndNotice : RecorderFaultNoEndNoticeAfterCancel, 0, 1);
     recorder.holdTransferAt(50);
     ASSERT_TRUE(
         receiver->CopyFile(pc(QStringLiteral("first")), QStringLiteral("#:\\ProgramFiles\\first")));
@@ -430,29 +444,65 @@ TEST_P(ReceiverGivenUpCopy, isCancelled_andItsLateEndEndsNoLaterCopy) {
     events.clear();
     ASSERT_TRUE(receiver->CopyFile(pc(QStringLiteral("second")),
                                    QStringLiteral("#:\\ProgramFiles\\second")));
+    // While the first one's notice is owed, the second's names it apart.
+    int id = 0;
+    task(&id);
+    EXPECT_EQ(id, 4002);
     ASSERT_TRUE(waitFor([&] { return receiver->GetCopyPercent() == 50; }));
     platform::processPendingEvents();
-    // The first transfer's late end came and went: the second still runs.
+    // The first transfer's late end came and went, or never came: the second still runs.
     EXPECT_EQ(events, QStringList({QStringLiteral("BeforeCopyFile")}));
     EXPECT_TRUE(receiver->FCopying);
     EXPECT_EQ(heldLocks(), everyLock);
     recorder.holdTransferAt(-1);
     recorder.releaseTransfer();
+    // It ends by its own notice.
     ASSERT_TRUE(waitFor([&] { return copyEnded(); }));
     EXPECT_EQ(events, succeeded);
-    EXPECT_EQ(folder.readFile(QStringLiteral("Disk/ProgramFiles/second")), pattern(2 << 20));
+    EXPECT_EQ(folder.readFile(QStringLiteral("Disk/ProgramFiles/second")), patternedBytes(2 << 20));
 
     // The library takes the next copy: nothing of the first is left running.
+    // Once the first one's notice has come, its id is free again.
     ASSERT_TRUE(copy(pc(QStringLiteral("third")), QStringLiteral("#:\\ProgramFiles\\third")));
+    task(&id);
+    EXPECT_EQ(id, noticeComes() ? 4000 : 4002);
     EXPECT_EQ(events, succeeded);
-    EXPECT_EQ(folder.readFile(QStringLiteral("Disk/ProgramFiles/third")), pattern(1000));
+    EXPECT_EQ(folder.readFile(QStringLiteral("Disk/ProgramFiles/third")), patternedBytes(1000));
     EXPECT_EQ(recorder.callCount("UsbTaskCancel"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ReceiverGivenUpCopy,
-                         ::testing::Values(GiveUp::Removal, GiveUp::FailedIdentification),
-                         [](const auto &info) {
-                             return std::string(info.param == GiveUp::Removal
-                                                    ? "removal"
-                                                    : "failedIdentification");
-                         });
+                         ::testing::Values(GivenUp{GiveUp::Removal, LateNotice::Comes},
+                                           GivenUp{GiveUp::Removal, LateNotice::Never},
+                                           GivenUp{GiveUp::FailedIdentification, LateNotice::Comes},
+                                           GivenUp{GiveUp::FailedIdentification, LateNotice::Never}),
+                         [](const auto &info) { return givenUpName(info.param); });
+
+TEST_F(ReceiverCopies, manyGivenUpCopiesWithoutNotices_theNextStillEndsByItsOwn) {
+    folder.writeFile(QStringLiteral("PC/a"), patternedBytes(2 << 20));
+    const QString dest = QStringLiteral("#:\\ProgramFiles\\a");
+    // More copies given up than the receiver remembers, none of them ever heard of again.
+    for (int i = 0; i < ReceiverCommand::MostGivenUpTasks + 4; ++i) {
+        SCOPED_TRACE(i);
+        recorder.injectFault(RecorderFaultNoEndNoticeAfterCancel, 0, 1);
+        recorder.holdTransferAt(50);
+        ASSERT_TRUE(receiver->CopyFile(pc(QStringLiteral("a")), dest));
+        ASSERT_TRUE(waitFor([&] { return receiver->GetCopyPercent() == 50; }));
+        recorder.injectFault(RecorderFaultRefuseIdentification, 0, -1);
+        receiver->window()->send(PW_WM_COMMAND, ReceiverCommand::DeviceArrived, 0);
+        recorder.clearFaults();
+        receiver->window()->send(PW_WM_COMMAND, ReceiverCommand::DeviceArrived, 0);
+        ASSERT_TRUE(receiver->FConnected);
+        ASSERT_TRUE(waitFor([&] { return !recorder.transferRunning(); }));
+    }
+    recorder.holdTransferAt(-1);
+    ASSERT_TRUE(copy(pc(QStringLiteral("a")), dest));
+    EXPECT_EQ(events, succeeded);
+    // An upload's id, among those the receiver takes for an end.
+    int id = 0;
+    task(&id);
+    EXPECT_EQ(id % 2, 0);
+    EXPECT_GE(id, ReceiverCommand::UploadEnded);
+    EXPECT_LE(id, ReceiverCommand::LastTaskEnded);
+    EXPECT_EQ(folder.readFile(QStringLiteral("Disk/ProgramFiles/a")), patternedBytes(2 << 20));
+}

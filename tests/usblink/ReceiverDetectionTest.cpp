@@ -206,6 +206,7 @@ TEST_F(ReceiverDetection, endCommandWithoutTransfer_goesToTheDefaultHandler) {
     recordEvents();
     EXPECT_EQ(receiver->window()->send(PW_WM_COMMAND, 4000, 1), 0);
     EXPECT_EQ(receiver->window()->send(PW_WM_COMMAND, 4001, 0), 0);
+    EXPECT_EQ(receiver->window()->send(PW_WM_COMMAND, 4002, 1), 0);
     EXPECT_EQ(receiver->window()->send(PW_WM_COMMAND, 1234, 0), 0);
     EXPECT_TRUE(events.isEmpty());
 }

@@ -90,7 +90,7 @@ TEST_P(ReceiverFileOps, getFileInfo_fillsFromTheFirstMatchingFile) {
     EXPECT_EQ(info.Name, QStringLiteral("locked.tap"));
     EXPECT_EQ(info.Size, 4);
     EXPECT_EQ(info.Attr, faReadOnly);
-    EXPECT_EQ(info.Time, PackDosDateTime(2001, 2, 3, 4, 5, 6));
+    EXPECT_EQ(info.Time, 0x2A4320A3); // 2001-02-03 04:05:06
     EXPECT_EQ(info.WeekDay, 7); // a Saturday
     EXPECT_FALSE(receiver->GetFileInfo(QStringLiteral("#:\\ProgramFiles\\Settings"), info));
     EXPECT_TRUE(info.Name.isEmpty());

@@ -282,7 +282,7 @@ TEST_F(ReceiverPackets, requestsCannotReachOutsideTheRecordersDisk) {
     EXPECT_FALSE(folder.exists(QStringLiteral("evil")));
 }
 
-TEST_F(ReceiverPackets, readDirectory_isBoundedInPacketsAndEntries) {
+TEST_F(ReceiverPackets, readDirectory_isBoundedInEntriesAndEmptyPackets) {
     connectReceiver();
     makeRecorderDir(QStringLiteral("Big"));
     writeRecorderFile(QStringLiteral("Big/a.tap")); // the listing: "..", a.tap, again and again
@@ -294,14 +294,14 @@ TEST_F(ReceiverPackets, readDirectory_isBoundedInPacketsAndEntries) {
         long acknowledgements;
     };
     const Case cases[] = {
-        {1, 10000, true, 10000, 10000},  // the most packets
-        {1, 10001, false, 10000, 10000}, // one packet more
-        {0, 100000, true, 100000, 175},  // the most entries, in full packets of 574
-        {0, 100001, false, 99876, 174},  // one entry more
-        {0, -1, false, 99876, 174},      // no end at all
+        {1, 10001, true, 10001, 10001},        // packets of one entry: bounded by entries only
+        {0, 1000000, true, 1000000, 1743},     // the most entries, in full packets of 574
+        {0, 1000001, false, 999908, 1742},     // one entry more
+        {0, -1, false, 999908, 1742},          // no end at all
     };
     const int before = TDirEntryNode::liveNodes();
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.perPacket << " per packet, " << c.entriesSent);
         recorder.setEntriesPerPacket(c.perPacket);
         recorder.setListingLength("\\Big", c.entriesSent);
         recorder.resetCounters();
@@ -309,10 +309,9 @@ TEST_F(ReceiverPackets, readDirectory_isBoundedInPacketsAndEntries) {
         int code = -1;
         EXPECT_EQ(
             receiver->ReadDirectory(QStringLiteral("\\Big\\"), QStringLiteral("*"), 0, list, code),
-            c.read)
-            << c.entriesSent;
-        EXPECT_EQ(code, c.read ? 0 : 0xF0003) << c.entriesSent;
-        EXPECT_EQ(listLength(list), c.nodes) << c.entriesSent;
+            c.read);
+        EXPECT_EQ(code, c.read ? 0 : 0xF0003);
+        EXPECT_EQ(listLength(list), c.nodes);
         EXPECT_EQ(recorder.requestCount(PacketCode::Success), c.acknowledgements);
         if (c.read)
             FreeSearchList(list);
@@ -322,17 +321,33 @@ TEST_F(ReceiverPackets, readDirectory_isBoundedInPacketsAndEntries) {
     }
 }
 
-TEST_F(ReceiverPackets, readDirectory_endlessPacketsWithoutEntries_failAfterTheMostPackets) {
+TEST_F(ReceiverPackets, readDirectory_packetsWithoutEntries_failPastTheMost_anEndlessRunToo) {
     connectReceiver();
     QDir(diskPath(QString())).removeRecursively();
-    makeRecorderDir(QString());
-    recorder.setListingLength("\\", -1);
-    TDirEntryNode *list = nullptr;
-    int code = -1;
-    EXPECT_FALSE(receiver->ReadDirectory(QStringLiteral("\\"), QStringLiteral("*"), 0, list, code));
-    EXPECT_EQ(code, 0xF0003);
-    EXPECT_EQ(list, nullptr);
-    EXPECT_EQ(recorder.requestCount(PacketCode::Success), 10000);
+    makeRecorderDir(QString()); // the root: no entries, not even ".."
+    struct Case {
+        int perPacket;
+        long entriesSent; // in packets of one entry, the packets sent; -1: no end
+        bool read;
+    };
+    const Case cases[] = {
+        {1, 10000, true},  // the most packets without entries
+        {1, 10001, false}, // one such packet more
+        {0, -1, false},    // no end at all
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entriesSent);
+        recorder.setEntriesPerPacket(c.perPacket);
+        recorder.setListingLength("\\", c.entriesSent);
+        recorder.resetCounters();
+        TDirEntryNode *list = nullptr;
+        int code = -1;
+        EXPECT_EQ(receiver->ReadDirectory(QStringLiteral("\\"), QStringLiteral("*"), 0, list, code),
+                  c.read);
+        EXPECT_EQ(code, c.read ? 0 : 0xF0003);
+        EXPECT_EQ(list, nullptr);
+        EXPECT_EQ(recorder.requestCount(PacketCode::Success), 10000);
+    }
     // The search tries such a folder AttemptRetry + 1 times and gives its code.
     TTopfieldSearchRec f;
     recorder.resetCounters();

@@ -87,8 +87,8 @@ TEST_P(ReceiverSearch, directoriesWanted_excludeAttrLeavesOutHiddenAndSystem) {
 }
 
 namespace {
-// The local time packed as the search packs it, with the time zone fixed so
-// that no change of the clock falls between two readings.
+// The local time in the MS-DOS form, packed here field by field, with the time
+// zone fixed so that no change of the clock falls between two readings.
 struct UtcClock {
     UtcClock() : had(qEnvironmentVariableIsSet("TZ")), before(qgetenv("TZ")) {
         qputenv("TZ", "UTC");
@@ -103,8 +103,11 @@ struct UtcClock {
     }
     static int32_t packedNow() {
         const QDateTime now = QDateTime::currentDateTime();
-        return PackDosDateTime(now.date().year(), now.date().month(), now.date().day(),
-                               now.time().hour(), now.time().minute(), now.time().second());
+        const QDate d = now.date();
+        const QTime t = now.time();
+        return int32_t(uint32_t(d.year() - 1980) << 25 | uint32_t(d.month()) << 21 |
+                       uint32_t(d.day()) << 16 | uint32_t(t.hour()) << 11 |
+                       uint32_t(t.minute()) << 5 | uint32_t(t.second() / 2));
     }
     bool had;
     QByteArray before;
@@ -233,7 +236,7 @@ TEST_P(ReceiverSearch, entryFields_dateTimeSizeAndWeekDay) {
     ASSERT_EQ(receiver->FindFirst(QStringLiteral("#:\\ProgramFiles\\old.tap"), 0, f), 0);
     EXPECT_EQ(f.Time, 0);
     ASSERT_EQ(receiver->FindFirst(QStringLiteral("#:\\ProgramFiles\\new.tap"), 0, f), 0);
-    EXPECT_EQ(f.Time, PackDosDateTime(2024, 3, 15, 13, 45, 31));
+    EXPECT_EQ(f.Time, 0x586F6DAF); // 2024-03-15 13:45:30, the seconds halved
     EXPECT_EQ(f.WeekDay, 6); // a Friday
     EXPECT_EQ(f.Size, 1234);
     EXPECT_EQ(f.Attr, 0);

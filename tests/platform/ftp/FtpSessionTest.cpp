@@ -3,7 +3,9 @@
 #include "platform/ftp/FtpSession.h"
 #include "platform/ftp/FtpHostLookup.h"
 #include "tests/support/FastClock.h"
+#include "tests/support/PatternedBytes.h"
 #include "tests/support/ScriptedFtpServer.h"
+#include "tests/support/WriteBytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,11 +29,7 @@ protected:
     }
     bool logOn() { return session.logOn(loopback, server->port(), QStringLiteral("me"), password); }
     QString writeLocal(const QByteArray &bytes) {
-        const QString path = folder.filePath(QStringLiteral("local.bin"));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        return path;
+        return testsupport::writeBytes(folder.filePath(QStringLiteral("local.bin")), bytes);
     }
 
     QTemporaryDir folder;
@@ -51,6 +49,19 @@ TEST_F(FtpSessionScripted, logOn_sendsUserAndPassAndClose_sendsQuit) {
                            QStringLiteral("QUIT")}));
 }
 
+// The log-on waits for the 220; the server takes no command before it.
+TEST_F(FtpSessionScripted, greetingThatAsksToWait_isFollowedByTheLogOnOnceTheServerIsReady) {
+    ScriptedFtpServer::Behaviour behaviour;
+    behaviour.greeting = "120 Ready in 1 minute.\r\n";
+    behaviour.laterGreeting = "220 Ready now.\r\n";
+    behaviour.laterGreetingMs = 300;
+    start(behaviour);
+    ASSERT_TRUE(logOn()) << session.errorText().toStdString();
+    EXPECT_EQ(session.lastReplyCode(), 230);
+    EXPECT_EQ(server->commands(),
+              QStringList({QStringLiteral("USER me"), QStringLiteral("PASS ") + password}));
+}
+
 TEST_F(FtpSessionScripted, currentDirectory_undoesDoubledQuotes) {
     ScriptedFtpServer::Behaviour behaviour;
     behaviour.pwdPath = "/a \"\"quoted\"\" b";
@@ -62,9 +73,7 @@ TEST_F(FtpSessionScripted, currentDirectory_undoesDoubledQuotes) {
 }
 
 TEST_F(FtpSessionScripted, storeInBothModes_deliversTheBytesExactly) {
-    QByteArray bytes(3 * 1024 * 1024 + 17, Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        bytes[i] = char((i * 131) >> 3);
+    const QByteArray bytes = testsupport::patternedBytes(3 * 1024 * 1024 + 17);
     const QString local = writeLocal(bytes);
     start();
     ASSERT_TRUE(logOn());
@@ -131,31 +140,130 @@ TEST_F(FtpSessionScripted, listAndRetrieve_receiveTheServersData) {
     EXPECT_FALSE(session.retrieve(QStringLiteral("f"), target, true, FtpTransferType::Image));
 }
 
-TEST_F(FtpSessionScripted, serverThatNeverGreets_failsOnItsOwnWithATimeout) {
-    testsupport::FastClock fast(100.0); // 15 s of log-on limit pass in 150 ms
-    ScriptedFtpServer::Behaviour behaviour;
-    behaviour.greet = false;
-    start(behaviour);
-    EXPECT_FALSE(logOn());
-    EXPECT_EQ(session.error(), FtpError::Timeout);
-    EXPECT_FALSE(session.isOpen());
+// ---- a transfer the server calls done at once ---------------------------------
+
+struct FirstCompletion {
+    const char *name;
+    QByteArray verb;
+    QByteArray reply; // the only answer to the command
+    FtpError error;
+};
+
+void PrintTo(const FirstCompletion &c, std::ostream *out) {
+    *out << c.name;
 }
 
-TEST_F(FtpSessionScripted, activeDataConnectionThatNeverComes_failsOnItsOwn) {
+class FtpSessionFirstCompletion : public FtpSessionScripted,
+                                  public ::testing::WithParamInterface<FirstCompletion> {};
+
+// Only a listing may end without a data connection (an empty folder); a file
+// transfer that ends before it began has not happened, and the PC file stays.
+TEST_P(FtpSessionFirstCompletion, isAnEmptyListingOrARefusedFileTransfer) {
+    const FirstCompletion c = GetParam();
     ScriptedFtpServer::Behaviour behaviour;
-    behaviour.reply = [](const QByteArray &verb, const QByteArray &) -> std::optional<QByteArray> {
-        if (verb == "LIST")
-            return QByteArray("150 Here it comes (it does not)\r\n");
-        return std::nullopt;
+    behaviour.reply = [c](const QByteArray &verb, const QByteArray &) {
+        return verb == c.verb ? std::optional<QByteArray>(c.reply) : std::nullopt;
+    };
+    behaviour.download = "the server's file";
+    start(behaviour);
+    ASSERT_TRUE(logOn());
+    const QString local = writeLocal("the PC's own bytes");
+    QByteArray listing = "left from before";
+    bool done = false;
+    if (c.verb == "LIST")
+        done = session.list({}, listing);
+    else if (c.verb == "RETR")
+        done = session.retrieve(QStringLiteral("f"), local, false, FtpTransferType::Image);
+    else
+        done = session.store(local, QStringLiteral("f"), FtpTransferType::Image);
+    EXPECT_EQ(done, c.error == FtpError::None);
+    EXPECT_EQ(session.error(), c.error);
+    if (c.error == FtpError::ServerRefused) {
+        EXPECT_EQ(session.errorText().toStdString(), c.reply.toStdString());
+    }
+    if (c.verb == "LIST") {
+        EXPECT_TRUE(listing.isEmpty());
+    }
+    QFile file(local);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("the PC's own bytes"));
+    EXPECT_TRUE(server->stored().isEmpty());
+    // The connection is kept, and in step.
+    ASSERT_TRUE(session.changeDirectory(QStringLiteral("/x")));
+    EXPECT_EQ(session.lastReplyText(), QStringLiteral("250 Okay.\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, FtpSessionFirstCompletion,
+    ::testing::Values(
+        FirstCompletion{"listTransferComplete", "LIST", "226 Transfer complete.\r\n",
+                        FtpError::None},
+        FirstCompletion{"listActionDone", "LIST", "250 No files.\r\n", FtpError::None},
+        FirstCompletion{"retrTransferComplete", "RETR", "226 Transfer complete.\r\n",
+                        FtpError::ServerRefused},
+        FirstCompletion{"retrActionDone", "RETR", "250 Done.\r\n", FtpError::ServerRefused},
+        FirstCompletion{"storTransferComplete", "STOR", "226 Transfer complete.\r\n",
+                        FtpError::ServerRefused}),
+    [](const ::testing::TestParamInfo<FirstCompletion> &info) { return info.param.name; });
+
+// ---- faults that end the session ---------------------------------------------
+
+struct LostSession {
+    const char *name;
+    QByteArray verb;  // of the command: LIST, PWD or CWD
+    QByteArray reply; // what the server answers it with
+    FtpError error;
+    const char *text; // the error text shown
+    double speed;     // of the clock while the command waits
+};
+
+void PrintTo(const LostSession &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class FtpSessionLost : public FtpSessionScripted,
+                       public ::testing::WithParamInterface<LostSession> {};
+
+// No way back into step: the command fails with a clear error, and so does the next.
+TEST_P(FtpSessionLost, failsTheCommandAndDropsTheConnection) {
+    const LostSession c = GetParam();
+    ScriptedFtpServer::Behaviour behaviour;
+    behaviour.reply = [c](const QByteArray &verb, const QByteArray &) {
+        return verb == c.verb ? std::optional<QByteArray>(c.reply) : std::nullopt;
     };
     start(behaviour);
     ASSERT_TRUE(logOn());
-    const testsupport::FastClock fast(50.0); // the 15 s accept bound passes in 0.3 s
-    QByteArray listing;
-    EXPECT_FALSE(session.list({}, listing));
-    EXPECT_EQ(session.error(), FtpError::Timeout);
+    {
+        const testsupport::FastClock fast(c.speed);
+        QByteArray listing;
+        QString path;
+        if (c.verb == "LIST")
+            EXPECT_FALSE(session.list({}, listing));
+        else if (c.verb == "PWD")
+            EXPECT_FALSE(session.currentDirectory(path));
+        else
+            EXPECT_FALSE(session.changeDirectory(QStringLiteral("/x")));
+    }
+    EXPECT_EQ(session.error(), c.error);
+    EXPECT_EQ(session.errorText(), QString::fromUtf8(c.text));
     EXPECT_FALSE(session.isOpen());
+    EXPECT_FALSE(session.changeDirectory(QStringLiteral("/")));
+    EXPECT_EQ(session.error(), FtpError::NotConnected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FtpSessionLost,
+    ::testing::Values(
+        // The 15 s bound on the active data connection passes in 0.3 s.
+        LostSession{"activeDataConnectionThatNeverComes", "LIST",
+                    "150 Here it comes (it does not)\r\n", FtpError::Timeout,
+                    "The operation timed out", 50.0},
+        LostSession{"malformedReply", "PWD", "2xx garbage\r\n", FtpError::MalformedReply,
+                    "The server's reply could not be read", 1.0},
+        LostSession{"moreStrayRepliesThanTheBound", "CWD",
+                    "226 a\r\n226 b\r\n226 c\r\n226 d\r\n250 Okay.\r\n", FtpError::OutOfStep,
+                    "The server's replies are out of step with the commands", 1.0}),
+    [](const ::testing::TestParamInfo<LostSession> &info) { return info.param.name; });
 
 TEST_F(FtpSessionScripted, closedPort_isRefused) {
     quint16 port = 0;
@@ -174,13 +282,18 @@ struct BadGreeting {
     FtpError error;
 };
 
+void PrintTo(const BadGreeting &c, std::ostream *out) {
+    *out << c.name;
+}
+
 class FtpSessionBadGreeting : public FtpSessionScripted,
                               public ::testing::WithParamInterface<BadGreeting> {};
 
 TEST_P(FtpSessionBadGreeting, endsTheLogOnWithItsError) {
-    testsupport::FastClock fast(100.0);
+    testsupport::FastClock fast(100.0); // 15 s of log-on bound pass in 150 ms
     ScriptedFtpServer::Behaviour behaviour;
     behaviour.greeting = GetParam().greeting;
+    behaviour.greet = !behaviour.greeting.isEmpty();
     start(behaviour);
     EXPECT_FALSE(logOn());
     EXPECT_EQ(session.error(), GetParam().error);
@@ -190,10 +303,12 @@ TEST_P(FtpSessionBadGreeting, endsTheLogOnWithItsError) {
 INSTANTIATE_TEST_SUITE_P(
     Greetings, FtpSessionBadGreeting,
     ::testing::Values(
+        BadGreeting{"none", "", FtpError::Timeout}, // the server never greets
         BadGreeting{"malformed", "Hello, this is not FTP\r\n", FtpError::MalformedReply},
         BadGreeting{"overlong", "220 " + QByteArray(100000, 'x') + "\r\n", FtpError::ReplyTooLong},
         BadGreeting{"busy", "421 Too many users\r\n", FtpError::ServerRefused},
-        BadGreeting{"partialLineNeverEnded", "220 Hel", FtpError::Timeout}),
+        BadGreeting{"partialLineNeverEnded", "220 Hel", FtpError::Timeout},
+        BadGreeting{"readyLaterButNever", "120 Ready in 5 minutes.\r\n", FtpError::Timeout}),
     [](const ::testing::TestParamInfo<BadGreeting> &info) { return info.param.name; });
 
 TEST_F(FtpSessionScripted, errorRepliesToEveryCommand_failEachOperationWithTheServersText) {
@@ -230,45 +345,12 @@ TEST_F(FtpSessionScripted, errorRepliesToEveryCommand_failEachOperationWithTheSe
     }
 }
 
-TEST_F(FtpSessionScripted, malformedReplyMidSession_dropsTheConnection) {
-    ScriptedFtpServer::Behaviour behaviour;
-    behaviour.reply = [](const QByteArray &verb, const QByteArray &) -> std::optional<QByteArray> {
-        if (verb == "PWD")
-            return QByteArray("2xx garbage\r\n");
-        return std::nullopt;
-    };
-    start(behaviour);
-    ASSERT_TRUE(logOn());
-    QString path;
-    EXPECT_FALSE(session.currentDirectory(path));
-    EXPECT_EQ(session.error(), FtpError::MalformedReply);
-    EXPECT_FALSE(session.isOpen());
-    EXPECT_FALSE(session.changeDirectory(QStringLiteral("/")));
-    EXPECT_EQ(session.error(), FtpError::NotConnected);
-}
-
 TEST_F(FtpSessionScripted, nameWithALineBreak_isNotSent) {
     start();
     ASSERT_TRUE(logOn());
     EXPECT_FALSE(session.deleteFile(QStringLiteral("a\r\nDELE b")));
     EXPECT_EQ(session.error(), FtpError::InvalidArgument);
     EXPECT_FALSE(server->commands().join(QLatin1Char('|')).contains(QStringLiteral("DELE")));
-}
-
-TEST_F(FtpSessionScripted, replyEchoingThePassword_neverShowsIt) {
-    ScriptedFtpServer::Behaviour behaviour;
-    behaviour.reply = [](const QByteArray &verb,
-                         const QByteArray &argument) -> std::optional<QByteArray> {
-        if (verb == "PASS")
-            return QByteArray("530 Password " + argument + " is wrong\r\n");
-        return std::nullopt;
-    };
-    start(behaviour);
-    EXPECT_FALSE(logOn());
-    EXPECT_EQ(session.error(), FtpError::ServerRefused);
-    EXPECT_TRUE(session.errorText().startsWith(QStringLiteral("530 Password ")));
-    EXPECT_FALSE(session.errorText().contains(password));
-    EXPECT_FALSE(session.lastReplyText().contains(password));
 }
 
 } // namespace
@@ -324,22 +406,6 @@ INSTANTIATE_TEST_SUITE_P(
         StrayCase{"threeBeforeCwd", "CWD", "226 a\r\n226 b\r\n257 \"/c\"\r\n250 Okay.\r\n"},
         StrayCase{"actionDoneBeforePwd", "PWD", "250 ok\r\n257 \"/answer\" is current\r\n"}),
     [](const ::testing::TestParamInfo<StrayCase> &info) { return info.param.name; });
-
-TEST_F(FtpSessionScripted, moreStrayRepliesThanTheBound_dropTheConnectionWithAClearError) {
-    ScriptedFtpServer::Behaviour behaviour;
-    behaviour.reply = [](const QByteArray &verb, const QByteArray &) -> std::optional<QByteArray> {
-        if (verb == "CWD")
-            return QByteArray("226 a\r\n226 b\r\n226 c\r\n226 d\r\n250 Okay.\r\n");
-        return std::nullopt;
-    };
-    start(behaviour);
-    ASSERT_TRUE(logOn());
-    EXPECT_FALSE(session.changeDirectory(QStringLiteral("/x")));
-    EXPECT_EQ(session.error(), FtpError::OutOfStep);
-    EXPECT_EQ(session.errorText(),
-              QStringLiteral("The server's replies are out of step with the commands"));
-    EXPECT_FALSE(session.isOpen());
-}
 
 // A reply nobody asked for that came before the next command is dropped, even
 // when its code could answer that command.
@@ -532,10 +598,16 @@ TEST_P(FtpSessionPassword, isHiddenOnlyAsAWholeTokenOfALogOnReply) {
         return std::nullopt;
     };
     start(behaviour);
-    session.logOn(loopback, server->port(), QStringLiteral("me"), QString::fromLatin1(pw));
-    if (c.verb == "CWD")
-        session.changeDirectory(QStringLiteral("/x"));
+    const bool loggedOn =
+        session.logOn(loopback, server->port(), QStringLiteral("me"), QString::fromLatin1(pw));
+    EXPECT_EQ(loggedOn, c.verb == "CWD");
+    if (c.verb == "CWD") {
+        EXPECT_FALSE(session.changeDirectory(QStringLiteral("/x")));
+    }
     EXPECT_EQ(session.lastReplyText(), c.remembered);
+    // The error text shown is that reply.
+    EXPECT_EQ(session.error(), FtpError::ServerRefused);
+    EXPECT_EQ(session.errorText(), c.remembered);
 }
 
 INSTANTIATE_TEST_SUITE_P(
