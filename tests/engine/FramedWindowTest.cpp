@@ -1,14 +1,13 @@
 // The program's window under a window manager (openbox) whose frame arrives
 // after the program set its outer size, and with no window manager at all:
 // each window ends with the client area that its outer size leaves.
+#include "tests/support/PictureBytes.h"
 #include "tests/support/TempInstallerFolder.h"
 #include "tests/support/XServer.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -23,16 +22,6 @@ using testsupport::WindowManager;
 using testsupport::XServer;
 
 namespace {
-
-QByteArray jpeg(QSize size) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes;
-}
 
 // What a start of the program sets its window's outer size by.
 struct Start {
@@ -57,7 +46,7 @@ public:
         if (!start.script.isEmpty())
             m_folder.writeFile(QStringLiteral("Installer.cfg"), start.script);
         if (start.splash.isValid())
-            m_folder.writeFile(QStringLiteral("Splash.jpg"), jpeg(start.splash));
+            m_folder.writeFile(QStringLiteral("Splash.jpg"), testsupport::pictureBytes(start.splash));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("DISPLAY"), x.display());

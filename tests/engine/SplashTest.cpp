@@ -2,10 +2,9 @@
 #include "engine/MainForm.h"
 #include "platform/core/ErrorReport.h"
 #include "tests/support/InstallerRun.h"
+#include "tests/support/PictureBytes.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -18,13 +17,7 @@ using testsupport::runUntil;
 namespace {
 QByteArray picture(int width, int height, const char *format)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return testsupport::pictureBytes({width, height}, format, Qt::blue);
 }
 } // namespace
 

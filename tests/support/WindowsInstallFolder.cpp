@@ -1,24 +1,13 @@
 #include "WindowsInstallFolder.h"
 
+#include "PictureBytes.h"
 #include "platform/core/Windows1252.h"
 
-#include <QBuffer>
-#include <QImage>
 
 #include <algorithm>
 
 namespace testsupport {
 namespace {
-
-QByteArray jpeg(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes;
-}
 
 QString recorderPath(const QString &belowProgramFiles) {
     return QStringLiteral("\\ProgramFiles\\") + QString(belowProgramFiles).replace(u'/', u'\\');
@@ -130,7 +119,7 @@ void WindowsInstallFolder::layOut(const TempInstallerFolder &folder, int linkIte
     folder.makeDir(QStringLiteral("c:/SAVED/empty"));
     folder.makeDir(QStringLiteral("LOGS"));
     folder.writeFile(QStringLiteral("texts/DONE.TXT"), successText().toUtf8());
-    folder.writeFile(QStringLiteral("SPLASH.JPG"), jpeg(320, 200));
+    folder.writeFile(QStringLiteral("SPLASH.JPG"), pictureBytes({320, 200}, "JPG", Qt::darkGreen));
     // Files that are no wave data: each sound the run plays leaves a log line.
     for (const char *sound : {"comms ok.WAV", "COPY_DELETE OK.wav", "mkdir_deldir ok.wav"})
         folder.writeFile(QString::fromLatin1(sound), "no wave");

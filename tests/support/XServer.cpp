@@ -7,44 +7,41 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <vector>
 
 namespace testsupport {
 
 namespace {
-// The process id a window's owner put on it (_NET_WM_PID), or 0.
-long windowPid(Display *display, Window window) {
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+// The numbers of a window's CARDINAL property, when it holds exactly count of them.
+std::vector<long> cardinals(Display *display, Window window, const char *name,
+                            unsigned long count) {
+    const Atom property = XInternAtom(display, name, False);
     Atom type = None;
     int format = 0;
-    unsigned long count = 0, after = 0;
+    unsigned long found = 0, after = 0;
     unsigned char *data = nullptr;
-    long pid = 0;
-    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) == Success &&
-        data && count == 1 && format == 32)
-        pid = *reinterpret_cast<long *>(data);
+    std::vector<long> values;
+    if (XGetWindowProperty(display, window, property, 0, long(count), False, XA_CARDINAL, &type,
+                           &format, &found, &after, &data) == Success &&
+        data && found == count && format == 32) {
+        const long *v = reinterpret_cast<long *>(data);
+        values.assign(v, v + count);
+    }
     if (data)
         XFree(data);
-    return pid;
+    return values;
+}
+
+// The process id a window's owner put on it (_NET_WM_PID), or 0.
+long windowPid(Display *display, Window window) {
+    const std::vector<long> pid = cardinals(display, window, "_NET_WM_PID", 1);
+    return pid.empty() ? 0 : pid[0];
 }
 
 // The four numbers of _NET_FRAME_EXTENTS (left, right, top, bottom), or none.
 QMargins frameExtents(Display *display, Window window) {
-    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    QMargins margins;
-    if (XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) == Success &&
-        data && count == 4 && format == 32) {
-        const long *v = reinterpret_cast<long *>(data);
-        margins = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
-    }
-    if (data)
-        XFree(data);
-    return margins;
+    const std::vector<long> v = cardinals(display, window, "_NET_FRAME_EXTENTS", 4);
+    return v.empty() ? QMargins() : QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
 }
 
 // The first shown window of the process at or below window, or 0.
