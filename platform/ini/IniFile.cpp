@@ -183,9 +183,12 @@ void IniFile::parse(const QByteArray &bytes) {
     }
 }
 
+bool IniFile::storedInUtf8(const Line &line) const {
+    return line.utf8 || !m_windows1252;
+}
+
 QString IniFile::decode(const Line &line, const QByteArray &bytes) const {
-    return m_windows1252 && !line.utf8 ? platform::decodeWindows1252(bytes)
-                                       : QString::fromUtf8(bytes);
+    return storedInUtf8(line) ? QString::fromUtf8(bytes) : platform::decodeWindows1252(bytes);
 }
 
 IniFile::Line IniFile::makeLine(const QByteArray &bytes, End end, bool utf8) const {
@@ -196,9 +199,8 @@ IniFile::Line IniFile::makeLine(const QByteArray &bytes, End end, bool utf8) con
     // Only ASCII characters decide a line's kind, so its bytes can be looked at
     // before decoding; the names are decoded. A byte order mark does not count.
     const QByteArray bom = QByteArrayLiteral("\xEF\xBB\xBF");
-    const bool inUtf8 = utf8 || !m_windows1252;
     const QByteArray trimmed =
-        (inUtf8 && bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes).trimmed();
+        (storedInUtf8(line) && bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes).trimmed();
     if (trimmed.startsWith('[')) {
         const qsizetype close = trimmed.indexOf(']');
         if (close > 0) {

@@ -90,6 +90,7 @@ private:
 
     void load();
     void parse(const QByteArray &bytes);
+    bool storedInUtf8(const Line &line) const;
     // Bytes of the line, in the encoding the line is stored in.
     QString decode(const Line &line, const QByteArray &bytes) const;
     Line makeLine(const QByteArray &bytes, End end, bool utf8) const;
