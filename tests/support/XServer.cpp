@@ -12,16 +12,16 @@
 namespace testsupport {
 
 namespace {
-// The numbers of a window's CARDINAL property, when it holds exactly count of them.
-std::vector<long> cardinals(Display *display, Window window, const char *name,
-                            unsigned long count) {
+// The 32-bit values of a window's property of a type, when it holds exactly count of them.
+std::vector<long> propertyValues(Display *display, Window window, const char *name, Atom type,
+                                 unsigned long count) {
     const Atom property = XInternAtom(display, name, False);
-    Atom type = None;
+    Atom typeFound = None;
     int format = 0;
     unsigned long found = 0, after = 0;
     unsigned char *data = nullptr;
     std::vector<long> values;
-    if (XGetWindowProperty(display, window, property, 0, long(count), False, XA_CARDINAL, &type,
+    if (XGetWindowProperty(display, window, property, 0, long(count), False, type, &typeFound,
                            &format, &found, &after, &data) == Success &&
         data && found == count && format == 32) {
         const long *v = reinterpret_cast<long *>(data);
@@ -34,13 +34,14 @@ std::vector<long> cardinals(Display *display, Window window, const char *name,
 
 // The process id a window's owner put on it (_NET_WM_PID), or 0.
 long windowPid(Display *display, Window window) {
-    const std::vector<long> pid = cardinals(display, window, "_NET_WM_PID", 1);
+    const std::vector<long> pid = propertyValues(display, window, "_NET_WM_PID", XA_CARDINAL, 1);
     return pid.empty() ? 0 : pid[0];
 }
 
 // The four numbers of _NET_FRAME_EXTENTS (left, right, top, bottom), or none.
 QMargins frameExtents(Display *display, Window window) {
-    const std::vector<long> v = cardinals(display, window, "_NET_FRAME_EXTENTS", 4);
+    const std::vector<long> v =
+        propertyValues(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4);
     return v.empty() ? QMargins() : QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
 }
 
@@ -199,17 +200,9 @@ bool managed(const QString &displayName) {
     Display *display = XOpenDisplay(displayName.toLocal8Bit().constData());
     if (!display)
         return false;
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
-                                          XA_WINDOW, &type, &format, &count, &after,
-                                          &data) == Success &&
-                       data && count == 1;
-    if (data)
-        XFree(data);
+    const bool found = !propertyValues(display, DefaultRootWindow(display),
+                                       "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1)
+                            .empty();
     XCloseDisplay(display);
     return found;
 }
