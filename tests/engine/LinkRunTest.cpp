@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -201,15 +200,6 @@ TEST_P(FtpRun, wholeScript_uploadsMakesAndDeletesOnTheServer)
         EXPECT_FALSE(line.contains(server->password())) << line.toStdString();
 }
 
-namespace {
-void pressOnFocused(Qt::Key key) {
-    QTest::keyClick(QApplication::focusWidget(), key);
-}
-void typeOnFocused(const QString &keys) {
-    QTest::keyClicks(QApplication::focusWidget(), keys);
-}
-} // namespace
-
 // The user moves through the FTP screen with Tab, or backwards with Backtab,
 // and types values shorter than the "255" each address field holds: the
 // fields show only what was typed, and the run logs on to 127.0.0.1.
@@ -251,9 +241,9 @@ TEST_P(FtpRun, fieldsEnteredByTab_orBacktab_areTypedOverWhole) {
             EXPECT_EQ(first->cursorPosition(), 0);
             for (qsizetype i = 0; i < visits.size(); ++i) {
                 if (i > 0)
-                    pressOnFocused(way.key);
+                    testsupport::pressOnFocused(way.key);
                 EXPECT_EQ(QApplication::focusWidget(), visits.at(i).first) << "visit " << i;
-                typeOnFocused(visits.at(i).second);
+                testsupport::typeOnFocused(visits.at(i).second);
             }
             for (QLineEdit *field : {f.IPA1, f.IPA2, f.IPA3, f.IPA4, f.port})
                 shown << field->displayText();

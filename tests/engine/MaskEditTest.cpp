@@ -45,12 +45,8 @@ void clickAtEnd(TMaskEdit *field) {
     testsupport::clickOnTop(field, QPoint(field->width() - 2, field->height() / 2));
 }
 
-void keys(const char *typed) {
-    QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(typed));
-}
-void key(Qt::Key k) {
-    QTest::keyClick(QApplication::focusWidget(), k);
-}
+void keys(const char *typed) { testsupport::typeOnFocused(QString::fromLatin1(typed)); }
+void key(Qt::Key k) { testsupport::pressOnFocused(k); }
 
 } // namespace
 
@@ -163,7 +159,7 @@ TEST(MaskEdit, typedKeys_overwriteFixedPositions) {
         {"a selection typed over is blanked first",
          [](Fields &t) {
              clickAtPosition(t.second, 0);
-             QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ShiftModifier);
+             testsupport::pressOnFocused(Qt::Key_End, Qt::ShiftModifier);
              keys("7");
          },
          "192", "7___"},

@@ -279,9 +279,9 @@ TEST(Screens, ftpScreen_portEnteredByTab_takesAShorterPortWhole) {
     QString shown, value;
     user.onFtp = [&](TMainForm &f, int) {
         clickOnTop(f.ServerName);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        testsupport::pressOnFocused(Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), f.port);
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("80"));
+        testsupport::typeOnFocused(QStringLiteral("80"));
         shown = f.port->displayText();
         value = f.port->text().trimmed(); // as the log-on reads it
     };

@@ -3,6 +3,7 @@
 #include "engine/ClickableLabel.h"
 #include "engine/MainForm.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -104,6 +105,12 @@ void typeIntoField(QLineEdit *field, const QString &keys) {
     QTest::keyClick(field, Qt::Key_End, Qt::ShiftModifier);
     QTest::keyClicks(field, keys);
 }
+
+void pressOnFocused(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+
+void typeOnFocused(const QString &keys) { QTest::keyClicks(QApplication::focusWidget(), keys); }
 
 namespace {
 constexpr int kStuckMarginMs = 5000;

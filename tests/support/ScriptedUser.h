@@ -68,6 +68,11 @@ bool clickOnTop(QWidget *widget, std::optional<QPoint> at = std::nullopt);
 // types the keys over it: what a user does to replace a field's value.
 void typeIntoField(QLineEdit *field, const QString &keys);
 
+// A key pressed, or keys typed, on whatever widget has the keyboard focus, as
+// a user's keyboard reaches it.
+void pressOnFocused(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+void typeOnFocused(const QString &keys);
+
 // Handles events until cond() is true or realTimeoutMs of real time have passed.
 // Should a wait of the code under test keep the events from returning here, the
 // test program ends with code 1 a few seconds past the limit.
