@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 // Halving that truncates toward zero, also for negative values.
@@ -35,23 +34,19 @@ int TMainForm::smallestRunHeight() const
     // The Continue button lies kButtonRise above the outer bottom: low enough
     // below the help line for the error line's text between them.
     const int errorLine = FtpLabel->fontMetrics().height() + 2 * kErrorLineGap;
-    return kHelpTop + kHelpHeight + errorLine + kButtonRise - frameExtra().height();
+    return kHelpTop + kHelpHeight + errorLine + kButtonRise - DesignFrame.height();
 }
 
 void TMainForm::ArrangeControls()
 {
     if (!CloseButton)
         return;
+    // The move first: when the window is lower than its smallest, Qt makes it
+    // higher inside the move, and that new size lays the controls out at once.
+    // The rest reads the size the window has after it, never an older one.
+    centreOnScreen();
     const int W = OuterWidth();
     const int H = OuterHeight();
-
-    // A move asks for the window's present size again: not while that is an
-    // older one that the window system reports after the size last asked for.
-    const QScreen *s = screen();
-    if (s && (!m_sizeAsked || size() == *m_sizeAsked)) {
-        const QSize screenSize = s->size();
-        move(std::max(0, half(screenSize.width() - W)), std::max(0, half(screenSize.height() - H)));
-    }
 
     Title->move(half(W - Title->width()), Title->y());
     DemoLabel->move(half(W - DemoLabel->width()), DemoLabel->y());

@@ -43,7 +43,10 @@ public:
     // Whether DoInstall has returned to the event loop.
     bool installSequenceDone() const { return m_installSequenceDone; }
 
-    // Window geometry in outer (frame) pixels.
+    // Window geometry in outer pixels: the client area and a fixed design
+    // frame (a sizeable frame and its caption), whatever frame a window manager
+    // draws around the client.
+    static constexpr QSize DesignFrame{4, 25};
     int OuterWidth() const;
     int OuterHeight() const;
     void SetOuterWidth(int width);
@@ -227,16 +230,15 @@ private:
     // An error raised during the run: the platform's report, its text in the
     // log, and the installation marked failed.
     void recordRunError(const std::exception &error);
-    // The frame's width and height beyond the client area, as far as it is known.
-    QSize frameExtra() const;
-    void setOuterSize(QSize outer);
-    // Takes the frame as it is now; when it changed, sets the outer size again.
-    void followFrame();
-    // After each event of the window: when the frame is no longer the one
-    // used, a followFrame soon after; the smallest height kept.
-    void followWindowEvent(const QEvent *event);
+    // Sets the client size; the outer size is that plus the design frame.
+    void setClientSize(QSize client);
+    // Centres the window on the screen, unless it is maximised or full screen;
+    // after a size the window system gave, once the events already there are handled.
+    void centreOnScreen();
     // Past the splash, the window allows no client lower than smallestRunHeight.
     void keepRoomForScreens();
+    // Watches the events of each native window the window gets.
+    void watchNativeWindow(const QEvent *event);
 
     EngineState m_state;
     QString m_programPath;
@@ -247,12 +249,9 @@ private:
     bool m_installSequenceDone = false;
     bool m_lastLogEntryUsed = false; // the log is full and its last entry holds a line
     QSet<QString> m_loggedNameChoices; // case variants already named in the log
-    // The outer size the program last asked for. Not what the window reports:
-    // the window system may still confirm an earlier size after it.
-    std::optional<QSize> m_outerSize;
-    // The client size last asked of the window system, until it reports it.
+    // The client size last asked of the window system, until it reports it:
+    // it may still confirm an earlier size after it.
     std::optional<QSize> m_sizeAsked;
-    QSize m_frame{0, 0};              // the frame the client size was computed with
-    bool m_frameCheckQueued = false;
-    bool m_keepsRunHeight = false; // past the splash: the window keeps room for its screens
+    bool m_centringDeferred = false; // a centring move now waits for the events already there
+    bool m_centringQueued = false;
 };

@@ -1,47 +1,31 @@
-// The window's outer size: its client area and the frame a window manager puts
-// around it. The frame may become known, or change, after the program set an
-// outer size; the window then takes that outer size again.
+// The window's outer size: its client area plus a fixed design frame, as a
+// Windows program's window is mapped onto X11. Whatever frame a window
+// manager draws, or none, comes on top of the client and is never read for
+// sizes, so the layout is the same under every window manager.
 #include "engine/MainForm.h"
 
 #include <QEvent>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QWindow>
 #include <algorithm>
 
-QSize TMainForm::frameExtra() const
-{
-    // Asked of the window each time: the widget's own copy of the frame is
-    // renewed only when the window moves or resizes.
-    const QWindow *window = windowHandle();
-    if (!window)
-        return {0, 0};
-    // A window manager still framing the window may report a frame window of
-    // 1 x 1, smaller than the client: a side counts as none until it is known.
-    const QMargins m = window->frameMargins();
-    return {std::max(0, m.left()) + std::max(0, m.right()),
-            std::max(0, m.top()) + std::max(0, m.bottom())};
-}
-
-int TMainForm::OuterWidth() const { return width() + frameExtra().width(); }
-int TMainForm::OuterHeight() const { return height() + frameExtra().height(); }
+int TMainForm::OuterWidth() const { return width() + DesignFrame.width(); }
+int TMainForm::OuterHeight() const { return height() + DesignFrame.height(); }
 
 void TMainForm::SetOuterWidth(int width)
 {
-    followFrame();
-    setOuterSize({width, m_outerSize.value_or(size() + m_frame).height()});
+    setClientSize({width - DesignFrame.width(), m_sizeAsked.value_or(size()).height()});
 }
 
 void TMainForm::SetOuterHeight(int height)
 {
-    followFrame();
-    setOuterSize({m_outerSize.value_or(size() + m_frame).width(), height});
+    setClientSize({m_sizeAsked.value_or(size()).width(), height - DesignFrame.height()});
 }
 
-void TMainForm::setOuterSize(QSize outer)
+void TMainForm::setClientSize(QSize client)
 {
-    m_outerSize = outer;
-    const QSize client(std::max(0, outer.width() - m_frame.width()),
-                       std::max(0, outer.height() - m_frame.height()));
+    client = client.expandedTo({0, 0});
     if (client == size())
         return;
     m_sizeAsked = client;
@@ -50,65 +34,72 @@ void TMainForm::setOuterSize(QSize outer)
         m_sizeAsked = size(); // as far as the window's smallest and largest allow
 }
 
-void TMainForm::followFrame()
+void TMainForm::centreOnScreen()
 {
-    m_frameCheckQueued = false;
-    const QSize frame = frameExtra();
-    if (frame == m_frame)
+    if (m_centringDeferred) {
+        if (!m_centringQueued) {
+            m_centringQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_centringQueued = false;
+                    centreOnScreen();
+                },
+                Qt::QueuedConnection);
+        }
         return;
-    m_frame = frame;
-    // Before the program set an outer size the client keeps its design size.
-    if (m_outerSize)
-        setOuterSize(*m_outerSize);
-    ArrangeControls(); // the places follow the outer size, also when the client's stays
+    }
+    // A move asks for the window's present size again: not while that is an
+    // older one that the window system reports after the size last asked for.
+    if (m_sizeAsked && size() != *m_sizeAsked)
+        return;
+    // A window system that gave a lower size than the smallest (another
+    // program's request) gets the smallest asked back, as a move would ask
+    // it, also when Qt missed the end of a maximised or full-screen state.
+    if (height() < minimumHeight())
+        resize(width(), minimumHeight());
+    // A maximised or full-screen window stays where its window manager put it.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    if (const QScreen *s = screen()) {
+        const QSize screenSize = s->size();
+        // Halving that truncates toward zero, also for negative values.
+        move(std::max(0, (screenSize.width() - OuterWidth()) / 2),
+             std::max(0, (screenSize.height() - OuterHeight()) / 2));
+    }
 }
 
 void TMainForm::keepRoomForScreens()
 {
-    if (!m_keepsRunHeight)
-        return;
-    const int smallest = smallestRunHeight();
-    if (minimumHeight() == smallest)
-        return;
-    // Only while the window is that high, also in the size the window system
-    // gave last: Qt makes a window lower than its smallest higher at once,
-    // from that older size, after the size the program asked for.
-    const QWindow *window = windowHandle();
-    if (height() >= smallest && (!window || window->height() >= smallest))
-        setMinimumHeight(smallest);
+    // Qt makes the window higher at once when it is lower than this.
+    setMinimumHeight(smallestRunHeight());
 }
 
-void TMainForm::followWindowEvent(const QEvent *event)
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window system reports the size last asked for: nothing older is on its way.
+    if (watched == windowHandle() && event->type() == QEvent::Resize && event->spontaneous() &&
+        m_sizeAsked && static_cast<const QResizeEvent *>(event)->size() == *m_sizeAsked)
+        m_sizeAsked.reset();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::watchNativeWindow(const QEvent *event)
 {
     // A new native window: its own events are watched too (a second install
     // of the filter only moves it).
     if (event->type() == QEvent::WinIdChange && windowHandle())
         windowHandle()->installEventFilter(this);
-    // No event says that the frame changed: any one may be the first after it.
-    // The new size is set later, not inside the event that showed it.
-    if (!m_frameCheckQueued && frameExtra() != m_frame) {
-        m_frameCheckQueued = true;
-        QMetaObject::invokeMethod(this, [this] { followFrame(); }, Qt::QueuedConnection);
-    }
-    keepRoomForScreens();
-}
-
-bool TMainForm::eventFilter(QObject *watched, QEvent *event)
-{
-    // The window's own events: an expose after a window manager framed the
-    // window reaches it even when no control needs a new paint.
-    if (watched == windowHandle()) {
-        // The window system reports the size last asked for: nothing older is on its way.
-        if (event->type() == QEvent::Resize && event->spontaneous() && m_sizeAsked &&
-            static_cast<const QResizeEvent *>(event)->size() == *m_sizeAsked)
-            m_sizeAsked.reset();
-        followWindowEvent(event);
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // A size the window system gives (a drag on the frame, a maximise) may
+    // come before the window state that goes with it: the centring move waits
+    // until the events already there are handled, so that it never moves a
+    // window that its window manager has just maximised (which would restore it).
+    m_centringDeferred = event->spontaneous();
     DoResize();
+    m_centringDeferred = false;
 }

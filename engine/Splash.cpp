@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
-#include <QScreen>
 
 bool TMainForm::ShowSplash(const QString &file)
 {
@@ -23,8 +22,6 @@ bool TMainForm::ShowSplash(const QString &file)
     SetOuterHeight(Image1->height() + 25);
     StartLabel->move((OuterWidth() - StartLabel->width()) / 2,
                      OuterHeight() - StartLabel->height() - 50);
-    if (const QScreen *s = screen())
-        move(std::max(0, (s->size().width() - OuterWidth()) / 2),
-             std::max(0, (s->size().height() - OuterHeight()) / 2));
+    centreOnScreen();
     return true;
 }

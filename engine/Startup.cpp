@@ -59,7 +59,6 @@ void TMainForm::InitDefaults()
 {
     SetOuterWidth(700);
     SetOuterHeight(480);
-    m_keepsRunHeight = true; // from here on the window keeps room for its screens
     keepRoomForScreens();
     m_state.CommsMode = 1;
     ArrangeControls();
@@ -80,7 +79,7 @@ void TMainForm::InitDefaults()
 bool TMainForm::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
-    followWindowEvent(event);
+    watchNativeWindow(event);
     m_activated = m_activated || event->type() == QEvent::WindowActivate;
     m_painted = m_painted || event->type() == QEvent::Paint;
     // The run starts at the first activation, once the window has been drawn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <ostream>
@@ -15,6 +16,11 @@ inline void PrintTo(const QString &text, std::ostream *os)
 inline void PrintTo(const QColor &colour, std::ostream *os)
 {
     *os << colour.name().toStdString();
+}
+
+inline void PrintTo(const QPoint &point, std::ostream *os)
+{
+    *os << point.x() << ", " << point.y();
 }
 
 // The lines one to a row. Compared as std::string they give a readable diff in

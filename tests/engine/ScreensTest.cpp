@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTest>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -404,5 +405,54 @@ TEST(Screens, ftpScreen_longTextsShowFromTheirStart) {
         runScreens(run);
         EXPECT_EQ(user.ftpContinues, 1);
         EXPECT_EQ(seenFromTheEnd, QStringList());
+    }
+}
+
+// A size request below the window's smallest, as another program or the window
+// system makes it, on each screen with a Continue button: the window takes its
+// smallest height, every control stands where the layout puts it for that
+// height, and a click on Continue carries the run on.
+TEST(Screens, sizeRequestBelowTheSmallest_leavesContinueWhereTheLayoutPutsIt) {
+    struct Screen {
+        const char *name;
+        const char *storedMode; // the link the settings file holds
+        bool (*shown)(const TMainForm &);
+    };
+    const Screen screens[] = {{"comms screen", "Mode=1", onCommsScreen},
+                              {"FTP screen", "Mode=2", onFtpScreen}};
+    for (const Screen &screen : screens) {
+        for (const QSize request : {QSize(690, 300), QSize(600, 400)}) {
+            const std::string what = std::string(screen.name) + ", a request of " +
+                                     std::to_string(request.width()) + " x " +
+                                     std::to_string(request.height());
+            InstallerRun run;
+            run.folder.writeFile(QStringLiteral("Pellwick.ini"),
+                                 QByteArray("[Comms Settings]\r\n") + screen.storedMode + "\r\n");
+            bool requested = false;
+            bool looked = false;
+            run.user->setHook([&](TMainForm &f) {
+                if (looked || !screen.shown(f))
+                    return false;
+                if (!requested) {
+                    f.windowHandle()->resize(request); // the window system's size, not Qt's
+                    requested = true;
+                    return true;
+                }
+                if (f.height() != f.minimumHeight() || f.width() != request.width())
+                    return true; // not yet at its size
+                looked = true;
+                const QPushButton *b = f.ContinueButton;
+                EXPECT_EQ(b->pos(), QPoint((f.OuterWidth() - b->width()) / 2, f.OuterHeight() - 70))
+                    << what;
+                EXPECT_EQ(f.childAt(b->geometry().center()), b) << what;
+                EXPECT_GT(f.FtpLabel->height(), 0) << what;
+                EXPECT_EQ(f.HelpPanel->width(), f.OuterWidth() - 8) << what;
+                return false; // the user clicks Continue, and fails the test if it lies covered
+            });
+            const TMainForm &f = runScreens(run);
+            EXPECT_TRUE(looked) << what;
+            EXPECT_TRUE(f.ContinueButton->isHidden()) << what << ": the run went on";
+            EXPECT_TRUE(iniLines(run).contains(QString::fromLatin1(screen.storedMode))) << what;
+        }
     }
 }

@@ -7,6 +7,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <memory>
 #include <vector>
 
 namespace testsupport {
@@ -85,6 +87,35 @@ int ignoreError(Display *, XErrorEvent *) { return 0; }
 Display *openDisplay(const QString &name) {
     XSetErrorHandler(ignoreError);
     return XOpenDisplay(name.toLocal8Bit().constData());
+}
+
+// A connection of its own for one look or one request, closed (and so
+// flushed) when it ends.
+struct Connection {
+    explicit Connection(const QString &name) : display(openDisplay(name)) {}
+    ~Connection() {
+        if (display)
+            XCloseDisplay(display);
+    }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+    Atom atom(const char *name) const { return XInternAtom(display, name, False); }
+    Display *display;
+};
+
+// What a pager or a user's window-menu sends: a request to the window
+// manager about a client window, through the root window.
+void sendToWindowManager(const Connection &c, Window window, const char *type,
+                         const std::vector<long> &data) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = c.atom(type);
+    event.xclient.format = 32;
+    for (std::size_t i = 0; i < data.size() && i < 5; ++i)
+        event.xclient.data.l[i] = data[i];
+    XSendEvent(c.display, DefaultRootWindow(c.display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 } // namespace
 
@@ -173,7 +204,7 @@ unsigned long XServer::shownWindow(qint64 pid) const {
 }
 
 XServer::ClientWindow XServer::clientWindow(unsigned long window) const {
-    ClientWindow w{false, {}, false, {}};
+    ClientWindow w{false, {}, false, {}, {}};
     Display *display = openDisplay(m_display);
     if (!display)
         return w;
@@ -187,6 +218,10 @@ XServer::ClientWindow XServer::clientWindow(unsigned long window) const {
         w.size = QSize(attributes.width, attributes.height);
         w.framed = parent != root;
         w.frame = frameExtents(display, window);
+        XSizeHints hints{};
+        long supplied = 0;
+        if (XGetWMNormalHints(display, window, &hints, &supplied) && (hints.flags & PMinSize))
+            w.minimumSize = QSize(hints.min_width, hints.min_height);
     }
     if (children)
         XFree(children);
@@ -194,56 +229,77 @@ XServer::ClientWindow XServer::clientWindow(unsigned long window) const {
     return w;
 }
 
-namespace {
-// Whether a window manager announces itself on the display's root window.
-bool managed(const QString &displayName) {
-    Display *display = XOpenDisplay(displayName.toLocal8Bit().constData());
-    if (!display)
-        return false;
-    const bool found = !propertyValues(display, DefaultRootWindow(display),
-                                       "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1)
-                            .empty();
-    XCloseDisplay(display);
-    return found;
+
+bool XServer::managed() const {
+    const Connection c(m_display);
+    return c.display && !propertyValues(c.display, DefaultRootWindow(c.display),
+                                        "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1)
+                             .empty();
 }
 
-QString openboxProgram() { return QStandardPaths::findExecutable(QStringLiteral("openbox")); }
-} // namespace
-
-bool WindowManager::installed() { return !openboxProgram().isEmpty(); }
-
-bool WindowManager::start(const XServer &x) {
-    if (!installed()) {
-        m_failure = QStringLiteral("openbox is not installed (./dev installs it)");
-        return false;
-    }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), x.display());
-    environment.insert(QStringLiteral("HOME"), m_home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path());
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
-    m_process.setProcessEnvironment(environment);
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(openboxProgram(), {QStringLiteral("--sm-disable")});
-    QElapsedTimer clock;
-    clock.start();
-    while (m_process.state() != QProcess::NotRunning && clock.elapsed() < 10000) {
-        if (managed(x.display()))
-            return true;
-        QThread::msleep(10);
-    }
-    m_failure = QStringLiteral("openbox did not take over the display");
-    stop();
-    return false;
-}
-
-void WindowManager::stop() {
-    if (m_process.state() == QProcess::NotRunning)
+void XServer::requestStates(unsigned long window, bool on, const QList<QByteArray> &states) const {
+    const Connection c(m_display);
+    if (!c.display)
         return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000))
-        m_process.kill();
-    m_process.waitForFinished(5000);
+    constexpr long kRemove = 0, kAdd = 1, kFromAPager = 2;
+    std::vector<long> data{on ? kAdd : kRemove, 0, 0, kFromAPager};
+    for (int i = 0; i < states.size() && i < 2; ++i)
+        data[std::size_t(1 + i)] = long(c.atom(states.at(i).constData()));
+    sendToWindowManager(c, window, "_NET_WM_STATE", data);
+}
+
+void XServer::requestSize(unsigned long window, QSize size) const {
+    const Connection c(m_display);
+    if (c.display)
+        XResizeWindow(c.display, window, unsigned(size.width()), unsigned(size.height()));
+}
+
+void XServer::setDecorated(unsigned long window, bool decorated) const {
+    const Connection c(m_display);
+    if (!c.display)
+        return;
+    // Flags (decorations given), functions, decorations, input mode, status.
+    const long hints[5] = {2, 0, decorated ? 1 : 0, 0, 0};
+    const Atom property = c.atom("_MOTIF_WM_HINTS");
+    XChangeProperty(c.display, window, property, property, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(hints), 5);
+}
+
+QList<QByteArray> XServer::states(unsigned long window) const {
+    QList<QByteArray> names;
+    const Connection c(m_display);
+    if (!c.display)
+        return names;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(c.display, window, c.atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        const Atom *atoms = reinterpret_cast<const Atom *>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            if (char *name = XGetAtomName(c.display, atoms[i])) {
+                names << QByteArray(name);
+                XFree(name);
+            }
+    }
+    if (data)
+        XFree(data);
+    return names;
+}
+
+bool XServer::click(unsigned long window, QPoint at) const {
+    const Connection c(m_display);
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!c.display || !XTranslateCoordinates(c.display, window, DefaultRootWindow(c.display),
+                                             at.x(), at.y(), &x, &y, &child))
+        return false;
+    XTestFakeMotionEvent(c.display, DefaultScreen(c.display), x, y, CurrentTime);
+    XTestFakeButtonEvent(c.display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(c.display, 1, False, CurrentTime);
+    return true;
 }
 
 } // namespace testsupport

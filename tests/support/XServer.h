@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QList>
+#include <QByteArray>
 #include <QMargins>
+#include <QPoint>
 #include <QProcess>
 #include <QSize>
 #include <QString>
-#include <QTemporaryDir>
 
 namespace testsupport {
 
@@ -28,6 +29,9 @@ public:
     // The DISPLAY value of the server (":N").
     QString display() const { return m_display; }
 
+    // Whether a window manager announces itself on the root window.
+    bool managed() const;
+
     // Clicks the close box of every shown top-level window of the process:
     // sends each the window manager's close message. Returns how many got it.
     int clickCloseBoxes(qint64 pid) const;
@@ -41,34 +45,26 @@ public:
         QSize size;     // the client area
         bool framed;    // a window manager put it into a frame window
         QMargins frame; // the frame the window manager announces (_NET_FRAME_EXTENTS), or none
+        QSize minimumSize; // the smallest client the window allows (WM_NORMAL_HINTS), or none
     };
     ClientWindow clientWindow(unsigned long window) const;
+
+    // What a user does to a window through the window manager, or another
+    // program through the X server: ask the window manager for states of
+    // _NET_WM_STATE ("_NET_WM_STATE_FULLSCREEN", ...) on or off; ask for a
+    // client size; drop or bring back the decorations (_MOTIF_WM_HINTS).
+    void requestStates(unsigned long window, bool on, const QList<QByteArray> &states) const;
+    void requestSize(unsigned long window, QSize size) const;
+    void setDecorated(unsigned long window, bool decorated) const;
+    // The states the window manager put on the window (_NET_WM_STATE).
+    QList<QByteArray> states(unsigned long window) const;
+    // A click of the left button at a point of the window's client area, made
+    // through the X server's test extension as a user's mouse makes it.
+    bool click(unsigned long window, QPoint at) const;
 
 private:
     QProcess m_process;
     QString m_display;
-    QString m_failure;
-};
-
-// The window manager openbox on an X server, with a configuration folder of
-// its own; stopped when this ends.
-class WindowManager {
-public:
-    WindowManager() = default;
-    ~WindowManager() { stop(); }
-    WindowManager(const WindowManager &) = delete;
-    WindowManager &operator=(const WindowManager &) = delete;
-
-    // Whether openbox is installed (./dev installs it).
-    static bool installed();
-    // Starts it and waits (bounded) until it manages the display's windows.
-    bool start(const XServer &x);
-    void stop();
-    QString failure() const { return m_failure; }
-
-private:
-    QProcess m_process;
-    QTemporaryDir m_home;
     QString m_failure;
 };
 
