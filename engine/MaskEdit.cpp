@@ -1,10 +1,16 @@
 #include "engine/MaskEdit.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 
 namespace {
 const QChar kBlank = QLatin1Char('_');
 const QChar kSpace = QLatin1Char(' ');
+
+// What a position of the mask takes: a digit, a sign, or the blank that empties it.
+bool takenByAPosition(QChar c) {
+    return c.isNumber() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == kBlank;
+}
 } // namespace
 
 TMaskEdit::TMaskEdit(int positions, const QString &text, QWidget *parent) : QLineEdit(parent)
@@ -41,4 +47,16 @@ void TMaskEdit::focusInEvent(QFocusEvent *event) {
     default:
         break;
     }
+}
+
+void TMaskEdit::keyPressEvent(QKeyEvent *event) {
+    // A character no position takes changes nothing: QLineEdit would first
+    // empty a selection (the whole field after Tab) and then refuse it.
+    const QString typed = event->text();
+    if (typed.size() == 1 && typed.at(0).isPrint() && !takenByAPosition(typed.at(0)) &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }

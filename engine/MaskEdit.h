@@ -8,6 +8,7 @@
 // moves on; Backspace and Delete blank a position. Entered by the keyboard (Tab,
 // Backtab) the field is selected whole, as a plain edit is, so that a shorter
 // value typed over it keeps none of the old digits; a click places the cursor.
+// A character that no position takes changes nothing, selected text included.
 //
 // text() and setText() hide QLineEdit's, which drop empty positions: here an
 // empty position before the last character reads as a blank and a blank
@@ -24,4 +25,5 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 };

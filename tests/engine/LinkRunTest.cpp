@@ -201,38 +201,53 @@ TEST_P(FtpRun, wholeScript_uploadsMakesAndDeletesOnTheServer)
 }
 
 // The user moves through the FTP screen with Tab, or backwards with Backtab,
-// and types values shorter than the "255" each address field holds: the
-// fields show only what was typed, and the run logs on to 127.0.0.1.
-TEST_P(FtpRun, fieldsEnteredByTab_orBacktab_areTypedOverWhole) {
+// and types into each field it enters: values shorter than the "255" each
+// address field holds are typed over it whole, and keys that no position
+// takes ("a", ".", a blank) leave the field, selected whole, as it was. The
+// fields show only what stands there, and the run logs on to 127.0.0.1.
+TEST_P(FtpRun, fieldsEnteredByTab_orBacktab_takeWhatIsTyped) {
+    const QString portText = QString::number(server->port());
     struct Way {
         const char *name;
         Qt::Key key;
+        QByteArray storedAddress; // the four fields as the settings file holds them
+        QStringList typed;        // into IP 1 to 4, the host name and the port
     };
-    for (const Way &way : {Way{"Tab", Qt::Key_Tab}, Way{"Backtab", Qt::Key_Backtab}}) {
+    const QStringList shorterValues{QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"),
+                                    QStringLiteral("1"), QString(), portText};
+    const QStringList refusedKeys{QStringLiteral("a"), QStringLiteral("."), QStringLiteral(" "),
+                                  QStringLiteral("a. "), QString(), QStringLiteral(".")};
+    const Way ways[] = {
+        {"Tab over 255", Qt::Key_Tab, "255 255 255 255", shorterValues},
+        {"Backtab over 255", Qt::Key_Backtab, "255 255 255 255", shorterValues},
+        {"Tab, refused keys", Qt::Key_Tab, "127 0 0 1", refusedKeys},
+        {"Backtab, refused keys", Qt::Key_Backtab, "127 0 0 1", refusedKeys},
+    };
+    for (const Way &way : ways) {
         SCOPED_TRACE(way.name);
         InstallerRun run;
         run.folder.writeFile(QStringLiteral("Installer.cfg"),
                              "MsgTime: 0\nMkDir: \\ProgramFiles\\Tabbed\\\n");
+        const QList<QByteArray> address = way.storedAddress.split(' ');
         run.folder.writeFile(QStringLiteral("Pellwick.ini"),
                              "[Comms Settings]\r\nMode=2\r\n[FTP Settings]\r\n"
-                             "IP Field 1=255\r\nIP Field 2=255\r\nIP Field 3=255\r\n"
-                             "IP Field 4=255\r\nPort=9999\r\nUsername=" +
-                                 server->user().toUtf8() +
+                             "IP Field 1=" + address.at(0) + "\r\nIP Field 2=" + address.at(1) +
+                                 "\r\nIP Field 3=" + address.at(2) + "\r\nIP Field 4=" +
+                                 address.at(3) + "\r\nPort=" +
+                                 (way.typed == refusedKeys ? portText.toUtf8() : "9999") +
+                                 "\r\nUsername=" + server->user().toUtf8() +
                                  "\r\nPassword=" + server->password().toUtf8() + "\r\n");
-        const QString portText = QString::number(server->port());
         QStringList shown;
         bool typed = false;
         run.user->setHook([&](TMainForm &f) {
             if (typed || f.FtpSettings->isHidden() || f.ContinueButton->isHidden())
                 return false;
             typed = true;
-            // Each field in the order the key visits it, with what is typed there
-            // (nothing in the host name, which would choose it).
-            const std::pair<QLineEdit *, QString> forward[] = {
-                {f.IPA1, QStringLiteral("127")}, {f.IPA2, QStringLiteral("0")},
-                {f.IPA3, QStringLiteral("0")},   {f.IPA4, QStringLiteral("1")},
-                {f.ServerName, QString()},       {f.port, portText}};
-            QList<std::pair<QLineEdit *, QString>> visits(std::begin(forward), std::end(forward));
+            // Each field in the order the key visits it, with what is typed there.
+            QLineEdit *const forward[] = {f.IPA1, f.IPA2, f.IPA3, f.IPA4, f.ServerName, f.port};
+            QList<std::pair<QLineEdit *, QString>> visits;
+            for (int i = 0; i < 6; ++i)
+                visits.append({forward[i], way.typed.at(i)});
             if (way.key == Qt::Key_Backtab)
                 std::reverse(visits.begin(), visits.end());
             // The first field by a click at its start, every other one by the key.
@@ -240,8 +255,11 @@ TEST_P(FtpRun, fieldsEnteredByTab_orBacktab_areTypedOverWhole) {
             testsupport::clickOnTop(first, QPoint(1, first->height() / 2));
             EXPECT_EQ(first->cursorPosition(), 0);
             for (qsizetype i = 0; i < visits.size(); ++i) {
-                if (i > 0)
+                if (i > 0) {
                     testsupport::pressOnFocused(way.key);
+                    EXPECT_EQ(visits.at(i).first->selectedText(), visits.at(i).first->displayText())
+                        << "visit " << i << ": entered by the key, selected whole";
+                }
                 EXPECT_EQ(QApplication::focusWidget(), visits.at(i).first) << "visit " << i;
                 testsupport::typeOnFocused(visits.at(i).second);
             }

@@ -156,6 +156,29 @@ TEST(MaskEdit, typedKeys_overwriteFixedPositions) {
              keys("8");
          },
          "192", "_821"},
+        {"keys no position takes leave a field selected by tab as it was, still selected",
+         [](Fields &t) {
+             clickAtEnd(t.first);
+             key(Qt::Key_Tab);
+             keys("a. ");
+             EXPECT_EQ(t.second->selectedText(), QStringLiteral("__21"));
+             keys("80");
+         },
+         "192", "80__"},
+        {"keys no position takes leave a field selected by backtab as it was",
+         [](Fields &t) {
+             clickAtEnd(t.second);
+             key(Qt::Key_Backtab);
+             keys("x");
+         },
+         "192", "__21"},
+        {"a key no position takes leaves a selected part as it was",
+         [](Fields &t) {
+             clickAtPosition(t.second, 0);
+             testsupport::pressOnFocused(Qt::Key_End, Qt::ShiftModifier);
+             keys(".");
+         },
+         "192", "__21"},
         {"a selection typed over is blanked first",
          [](Fields &t) {
              clickAtPosition(t.second, 0);
