@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QPushButton>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using testsupport::InstallerRun;
@@ -66,4 +69,48 @@ TEST(Example, usb_installsOntoTheStandInRecorder)
     EXPECT_FALSE(run.folder.exists(QStringLiteral("Recorder/ProgramFiles/Auto Start/OldDemo.tap")));
     EXPECT_EQ(run.folder.readFile(QStringLiteral("Destination/Demo.rec")),
               run.folder.readFile(QStringLiteral("Recorder/DataFiles/Demo.rec")));
+}
+
+// The title as the window shows it at the first question: the label is sized
+// to its text in the font it shows, centred on the window's outer width, and
+// its ink lies on it, centred there too (to the glyphs' own bearings).
+TEST(Example, titleStandsCentredAsShown)
+{
+    for (const QString name : {QStringLiteral("Demo"), QStringLiteral("USB")}) {
+        SCOPED_TRACE(name.toStdString());
+        InstallerRun run;
+        copyExample(name, run);
+        run.user->answerQuestions({true, true});
+        bool looked = false;
+        run.user->setHook([&](TMainForm &f) {
+            if (looked || f.YesButton->isHidden())
+                return false;
+            looked = true;
+            const QLabel *t = f.Title;
+            EXPECT_EQ(t->width(), t->sizeHint().width()) << "sized to its text";
+            EXPECT_EQ(t->x(), (f.OuterWidth() - t->width()) / 2);
+            const QImage row = f.grab(QRect(0, t->y(), f.width(), t->height())).toImage();
+            const QRgb background = row.pixel(0, 0);
+            int left = row.width(), right = -1;
+            for (int y = 0; y < row.height(); ++y)
+                for (int x = 0; x < row.width(); ++x) {
+                    const QRgb p = row.pixel(x, y);
+                    if (std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background)) +
+                            std::abs(qBlue(p) - qBlue(background)) > 150) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+            EXPECT_LE(left, right) << "no title ink";
+            EXPECT_GE(left, t->x());
+            EXPECT_LE(right, t->x() + t->width() - 1);
+            // Centred on the outer width, as the layout centres it.
+            EXPECT_LE(std::abs((left + right + 1) - f.OuterWidth()), 4)
+                << "ink from " << left << " to " << right << ", outer width " << f.OuterWidth();
+            return false;
+        });
+        run.start();
+        ASSERT_TRUE(run.waitFinished(60000));
+        EXPECT_TRUE(looked) << "no question shown";
+    }
 }
