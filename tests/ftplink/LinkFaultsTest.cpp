@@ -67,9 +67,11 @@ TEST_P(LinkFaultTable, endsInItsErrorAndKeepsOrEndsTheConnection) {
     // The flag stays as the log-on left it.
     EXPECT_EQ(client->connected(), !c.operation.logsOn);
     const qsizetype commands = server->commands().size();
-    EXPECT_NO_THROW(link.MkDir(QStringLiteral("#:\\Next")));
+    bool madeNext = false;
+    EXPECT_NO_THROW(madeNext = link.MkDir(QStringLiteral("#:\\Next")));
     EXPECT_EQ(server->commands().size() > commands, c.connectionKept);
     if (!c.connectionKept) {
+        EXPECT_FALSE(madeNext) << "a folder made over an ended connection";
         EXPECT_EQ(client->lastErrorCode(), int(platform::FtpError::NotConnected));
     }
 }
