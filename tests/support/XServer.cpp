@@ -137,10 +137,12 @@ bool XServer::start() {
         return false;
     }
     // -displayfd 1: the server takes a free display number and writes it to its output.
+    // -noreset: the tests' short connections come and go, and a server that
+    // resets each time its last client leaves refuses a client arriving then.
     m_process.start(program,
                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                     QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                     QStringLiteral("1024x768x24")});
+                     QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                     QStringLiteral("0"), QStringLiteral("1024x768x24")});
     QByteArray output;
     QElapsedTimer clock;
     clock.start();
