@@ -15,15 +15,10 @@ QString program(WindowManager::Kind kind) {
     return QStandardPaths::findExecutable(WindowManager::name(kind));
 }
 
-// Each keeps to its own folder: no session manager, no start-up programs.
+// Openbox would ask a session manager for its state; the others have none.
 QStringList arguments(WindowManager::Kind kind) {
-    switch (kind) {
-    case WindowManager::Kind::Openbox:
+    if (kind == WindowManager::Kind::Openbox)
         return {QStringLiteral("--sm-disable")};
-    case WindowManager::Kind::Fluxbox:
-    case WindowManager::Kind::Icewm:
-        return {};
-    }
     return {};
 }
 } // namespace
