@@ -8,29 +8,37 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <memory>
 #include <vector>
 
 namespace testsupport {
 
 namespace {
-// The 32-bit values of a window's property of a type, when it holds exactly count of them.
-std::vector<long> propertyValues(Display *display, Window window, const char *name, Atom type,
-                                 unsigned long count) {
+// The 32-bit values of a window's property of a type, at most max of them.
+std::vector<long> propertyValuesUpTo(Display *display, Window window, const char *name, Atom type,
+                                     unsigned long max) {
     const Atom property = XInternAtom(display, name, False);
     Atom typeFound = None;
     int format = 0;
     unsigned long found = 0, after = 0;
     unsigned char *data = nullptr;
     std::vector<long> values;
-    if (XGetWindowProperty(display, window, property, 0, long(count), False, type, &typeFound,
+    if (XGetWindowProperty(display, window, property, 0, long(max), False, type, &typeFound,
                            &format, &found, &after, &data) == Success &&
-        data && found == count && format == 32) {
+        data && format == 32) {
         const long *v = reinterpret_cast<long *>(data);
-        values.assign(v, v + count);
+        values.assign(v, v + found);
     }
     if (data)
         XFree(data);
+    return values;
+}
+
+// The same, when the property holds exactly count of them; else none.
+std::vector<long> propertyValues(Display *display, Window window, const char *name, Atom type,
+                                 unsigned long count) {
+    std::vector<long> values = propertyValuesUpTo(display, window, name, type, count);
+    if (values.size() != count)
+        values.clear();
     return values;
 }
 
@@ -103,20 +111,27 @@ struct Connection {
     Display *display;
 };
 
-// What a pager or a user's window-menu sends: a request to the window
-// manager about a client window, through the root window.
-void sendToWindowManager(const Connection &c, Window window, const char *type,
-                         const std::vector<long> &data) {
+// A client message of a type about a window, sent to a destination with an event mask.
+void sendClientMessage(const Connection &c, Window destination, long mask, Window about,
+                       const char *type, const std::vector<long> &data) {
     XEvent event{};
     event.xclient.type = ClientMessage;
-    event.xclient.window = window;
+    event.xclient.window = about;
     event.xclient.message_type = c.atom(type);
     event.xclient.format = 32;
     for (std::size_t i = 0; i < data.size() && i < 5; ++i)
         event.xclient.data.l[i] = data[i];
-    XSendEvent(c.display, DefaultRootWindow(c.display), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSendEvent(c.display, destination, False, mask, &event);
 }
+
+// What a pager or a user's window-menu sends: a request to the window
+// manager about a client window, through the root window.
+void sendToWindowManager(const Connection &c, Window window, const char *type,
+                         const std::vector<long> &data) {
+    sendClientMessage(c, DefaultRootWindow(c.display), SubstructureRedirectMask | SubstructureNotifyMask,
+                      window, type, data);
+}
+
 } // namespace
 
 XServer::~XServer() {
@@ -162,75 +177,60 @@ bool XServer::start() {
 }
 
 int XServer::clickCloseBoxes(qint64 pid) const {
-    Display *display = XOpenDisplay(m_display.toLocal8Bit().constData());
-    if (!display)
+    const Connection c(m_display);
+    if (!c.display)
         return 0;
-    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
-    const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    const Atom deleteWindow = c.atom("WM_DELETE_WINDOW");
     Window root = 0, parent = 0;
     Window *children = nullptr;
     unsigned int count = 0;
     int sent = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    if (XQueryTree(c.display, DefaultRootWindow(c.display), &root, &parent, &children, &count)) {
         for (unsigned int i = 0; i < count; ++i) {
             XWindowAttributes attributes;
-            if (!XGetWindowAttributes(display, children[i], &attributes) ||
-                attributes.map_state != IsViewable || windowPid(display, children[i]) != pid ||
-                !takesDeleteMessage(display, children[i], deleteWindow))
+            if (!XGetWindowAttributes(c.display, children[i], &attributes) ||
+                attributes.map_state != IsViewable || windowPid(c.display, children[i]) != pid ||
+                !takesDeleteMessage(c.display, children[i], deleteWindow))
                 continue;
-            XEvent event{};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = children[i];
-            event.xclient.message_type = protocols;
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = long(deleteWindow);
-            event.xclient.data.l[1] = CurrentTime;
-            XSendEvent(display, children[i], False, NoEventMask, &event);
+            sendClientMessage(c, children[i], NoEventMask, children[i], "WM_PROTOCOLS",
+                              {long(deleteWindow), CurrentTime});
             ++sent;
         }
         if (children)
             XFree(children);
     }
-    XFlush(display);
-    XCloseDisplay(display);
     return sent;
 }
 
 unsigned long XServer::shownWindow(qint64 pid) const {
-    Display *display = openDisplay(m_display);
-    if (!display)
-        return 0;
-    const Window found = findShown(display, DefaultRootWindow(display), pid);
-    XCloseDisplay(display);
-    return found;
+    const Connection c(m_display);
+    return c.display ? findShown(c.display, DefaultRootWindow(c.display), pid) : 0;
 }
 
 XServer::ClientWindow XServer::clientWindow(unsigned long window) const {
     ClientWindow w{false, {}, false, {}, {}};
-    Display *display = openDisplay(m_display);
-    if (!display)
+    const Connection c(m_display);
+    if (!c.display)
         return w;
     XWindowAttributes attributes;
     Window root = 0, parent = 0;
     Window *children = nullptr;
     unsigned int count = 0;
-    if (XGetWindowAttributes(display, window, &attributes) &&
-        XQueryTree(display, window, &root, &parent, &children, &count)) {
+    if (XGetWindowAttributes(c.display, window, &attributes) &&
+        XQueryTree(c.display, window, &root, &parent, &children, &count)) {
         w.shown = attributes.map_state == IsViewable;
         w.size = QSize(attributes.width, attributes.height);
         w.framed = parent != root;
-        w.frame = frameExtents(display, window);
+        w.frame = frameExtents(c.display, window);
         XSizeHints hints{};
         long supplied = 0;
-        if (XGetWMNormalHints(display, window, &hints, &supplied) && (hints.flags & PMinSize))
+        if (XGetWMNormalHints(c.display, window, &hints, &supplied) && (hints.flags & PMinSize))
             w.minimumSize = QSize(hints.min_width, hints.min_height);
     }
     if (children)
         XFree(children);
-    XCloseDisplay(display);
     return w;
 }
-
 
 bool XServer::managed() const {
     const Connection c(m_display);
@@ -272,22 +272,11 @@ QList<QByteArray> XServer::states(unsigned long window) const {
     const Connection c(m_display);
     if (!c.display)
         return names;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(c.display, window, c.atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type,
-                           &format, &count, &after, &data) == Success &&
-        data && format == 32) {
-        const Atom *atoms = reinterpret_cast<const Atom *>(data);
-        for (unsigned long i = 0; i < count; ++i)
-            if (char *name = XGetAtomName(c.display, atoms[i])) {
-                names << QByteArray(name);
-                XFree(name);
-            }
-    }
-    if (data)
-        XFree(data);
+    for (const long atom : propertyValuesUpTo(c.display, window, "_NET_WM_STATE", XA_ATOM, 64))
+        if (char *name = XGetAtomName(c.display, Atom(atom))) {
+            names << QByteArray(name);
+            XFree(name);
+        }
     return names;
 }
 
