@@ -41,9 +41,9 @@ void TMainForm::ArrangeControls()
 {
     if (!CloseButton)
         return;
-    // The move first: when the window is lower than its smallest, Qt makes it
-    // higher inside the move, and that new size lays the controls out at once.
-    // The rest reads the size the window has after it, never an older one.
+    // The centring first: a window lower than its smallest is made higher
+    // there, and that new size lays the controls out at once. The rest reads
+    // the size the window has after it, never an older one.
     centreOnScreen();
     const int W = OuterWidth();
     const int H = OuterHeight();
